@@ -136,7 +136,7 @@ const char* const sampleText = "Results Tree:\n"
 
 TEST_F(RUtilTest, ResultsTextIndentsGroupsAndPutsResultsBeforeSubgroups)
 {
-    RUtil::writeResultsFile(resultsFile(), sampleTree());
+    EXPECT_TRUE(RUtil::writeResultsFile(resultsFile(), sampleTree()));
     EXPECT_EQ(readFile(resultsFile()), QString(sampleText));
 }
 
@@ -144,16 +144,16 @@ TEST_F(RUtilTest, EmptyRootIsTwoLines)
 {
     TestResultGroup root;
     root.set_name("Results Tree");
-    RUtil::writeResultsFile(resultsFile(), root);
+    EXPECT_TRUE(RUtil::writeResultsFile(resultsFile(), root));
     EXPECT_EQ(readFile(resultsFile()), QString("Results Tree:\n\n"));
 }
 
 TEST_F(RUtilTest, EveryWriteReplacesTheFile)
 {
-    RUtil::writeResultsFile(resultsFile(), sampleTree());
+    EXPECT_TRUE(RUtil::writeResultsFile(resultsFile(), sampleTree()));
     TestResultGroup second;
     second.set_name("Second");
-    RUtil::writeResultsFile(resultsFile(), second);
+    EXPECT_TRUE(RUtil::writeResultsFile(resultsFile(), second));
     EXPECT_EQ(readFile(resultsFile()), QString("Second:\n\n"));
 }
 
@@ -162,7 +162,7 @@ TEST_F(RUtilTest, UnwritableResultsFileIsLoggedAndTheReportStillGoes)
     const QString path = dir.path() + "/missing/results.txt";
     {
         LogCapture log;
-        RUtil::writeResultsFile(path, sampleTree());
+        EXPECT_FALSE(RUtil::writeResultsFile(path, sampleTree()));
         EXPECT_EQ(log.at(Logger::L_ERROR),
                   QStringList({"Unable to open results file for writing " + path}));
     }
@@ -171,7 +171,8 @@ TEST_F(RUtilTest, UnwritableResultsFileIsLoggedAndTheReportStillGoes)
     Options::opts->logDir = dir.path() + "/missing";
     listen();
     LogCapture log;
-    store(sampleTree());
+    // A report that went out does not make up for the file.
+    EXPECT_FALSE(store(sampleTree()));
     EXPECT_EQ(log.at(Logger::L_ERROR),
               QStringList({"Unable to open results file for writing " + path}));
     EXPECT_FALSE(received().isEmpty());
@@ -182,7 +183,7 @@ TEST_F(RUtilTest, ResultsFileOnAFullDeviceIsLoggedAsNotWritten)
     const QString path = resultsFile();
     ASSERT_TRUE(QFile::link("/dev/full", path));
     LogCapture log;
-    RUtil::writeResultsFile(path, sampleTree());
+    EXPECT_FALSE(RUtil::writeResultsFile(path, sampleTree()));
     EXPECT_EQ(log.at(Logger::L_ERROR), QStringList({"Could not write results file " + path}));
 }
 
@@ -204,10 +205,11 @@ TEST_F(RUtilTest, ResultsFileIsReplacedOnlyWhenWrittenWhole)
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     LogCapture log;
-    RUtil::writeResultsFile(resultsFile(), root);
+    const bool written = RUtil::writeResultsFile(resultsFile(), root);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
+    EXPECT_FALSE(written);
     EXPECT_EQ(log.at(Logger::L_ERROR),
               QStringList({"Could not write results file " + resultsFile()}));
     EXPECT_EQ(readFile(resultsFile()), QString("Results Tree:\n\n"));
@@ -217,7 +219,7 @@ TEST_F(RUtilTest, ResultsFileIsReplacedOnlyWhenWrittenWhole)
 TEST_F(RUtilTest, PortZeroWritesTheFileAndSendsNothing)
 {
     LogCapture log;
-    store(sampleTree());
+    EXPECT_TRUE(store(sampleTree()));
     EXPECT_EQ(readFile(resultsFile()), QString(sampleText));
     EXPECT_EQ(log.texts(), QStringList());
 }
@@ -227,7 +229,7 @@ TEST_F(RUtilTest, ReportIsOneFrameWithBigEndianLengthAndTheTree)
     listen();
     const TestResultGroup tree = sampleTree();
     LogCapture log;
-    store(tree);
+    EXPECT_TRUE(store(tree));
     EXPECT_EQ(log.texts(), QStringList());
     EXPECT_EQ(readFile(resultsFile()), QString(sampleText));
 
@@ -262,7 +264,8 @@ TEST_F(RUtilTest, RefusedConnectionIsLoggedOnce)
     const int port = Options::opts->port;
     server.close();
     LogCapture log;
-    store(sampleTree());
+    // A report that failed does not count against the results file.
+    EXPECT_TRUE(store(sampleTree()));
     EXPECT_EQ(log.texts(), QStringList({QString("Could not connect to 127.0.0.1:%1 to report test "
                                                 "results. Connection refused")
                                             .arg(port)}));
@@ -278,7 +281,7 @@ TEST_F(RUtilTest, PortOutsideTheTcpRangeSendsNothing)
     for (int port : {65536 + listening, 65536, -1, 0x7fffffff}) {
         Options::opts->port = port;
         LogCapture log;
-        store(sampleTree());
+        EXPECT_TRUE(store(sampleTree()));
         EXPECT_EQ(log.texts(),
                   QStringList({QString("Could not connect to 127.0.0.1:%1 to report test results. "
                                        "The port is out of range: it must be between 1 and 65535.")

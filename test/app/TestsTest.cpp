@@ -1,10 +1,17 @@
-// The segment test runs in this process: which gold files each run loads, in which order, under
-// which profile, and what it stores. The loaders log every classpath they are made for, so the
-// log shows the lists exactly.
+// The segment test runs and their jobs in this process: which gold files each run loads, in which
+// order, under which profile, what it stores and the status it ends with. The loaders log every
+// classpath they are made for, so the log shows the lists exactly.
 #include "Tests.h"
 #include "AppTestSupport.h"
 #include "Classpath.h"
+#include "IosTestWorker.h"
 #include "Options.h"
+#include "OssTestWorker.h"
+#include "PcsTestWorker.h"
+#include "PssTestWorker.h"
+#include "TssAbsIfaceTestWorker.h"
+#include "TssAbsTestWorker.h"
+#include "TssTestWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -93,7 +101,7 @@ struct SegmentRun
     const char* name;
     // Gold classpath and access classpath for the interface runs; an empty gold list means the
     // access test alone, whose API list is the second.
-    std::function<void(const Classpath&, const QString&, const Classpath&)> call;
+    std::function<int(const Classpath&, const QString&, const Classpath&)> call;
     std::function<QStringList(const QStringList& platform, const QString& cp, const QString& tss,
                               const QString& fw)>
         gold;
@@ -103,12 +111,13 @@ struct SegmentRun
 };
 
 const SegmentRun runs[] = {
-    {"oss", [](const Classpath& cp, const QString&, const Classpath&) { Tests::oss(cp); },
+    {"oss", [](const Classpath& cp, const QString&, const Classpath&) { return Tests::oss(cp); },
      [](const QStringList& p, const QString&, const QString&, const QString&) { return p; },
      [](const QStringList&, const QString&, const QString&, const QString&) {
          return QStringList();
      }},
-    {"ios", [](const Classpath& cp, const QString&, const Classpath& fw) { Tests::ios(cp, fw); },
+    {"ios",
+     [](const Classpath& cp, const QString&, const Classpath& fw) { return Tests::ios(cp, fw); },
      [](const QStringList&, const QString&, const QString&, const QString&) {
          return QStringList({IOS});
      },
@@ -116,7 +125,9 @@ const SegmentRun runs[] = {
          return p + QStringList({COMMON, CORBA, cp, fw});
      }},
     {"tssabsiface",
-     [](const Classpath& cp, const QString&, const Classpath& fw) { Tests::tssabsiface(cp, fw); },
+     [](const Classpath& cp, const QString&, const Classpath& fw) {
+         return Tests::tssabsiface(cp, fw);
+     },
      [](const QStringList&, const QString&, const QString&, const QString&) {
          return QStringList({TSS_IND, TSS_ABS});
      },
@@ -125,7 +136,7 @@ const SegmentRun runs[] = {
      }},
     {"tssabs",
      [](const Classpath& cp, const QString& tss, const Classpath& fw) {
-         Tests::tssabs(cp, tss, fw);
+         return Tests::tssabs(cp, tss, fw);
      },
      [](const QStringList&, const QString&, const QString& tss, const QString&) {
          return QStringList({TSS_IND, tss});
@@ -134,7 +145,9 @@ const SegmentRun runs[] = {
          return p + QStringList({COMMON, CORBA, TSS_ABS, cp, fw});
      }},
     {"tss",
-     [](const Classpath& cp, const QString& tss, const Classpath& fw) { Tests::tss(cp, tss, fw); },
+     [](const Classpath& cp, const QString& tss, const Classpath& fw) {
+         return Tests::tss(cp, tss, fw);
+     },
      [](const QStringList&, const QString&, const QString& tss, const QString&) {
          return QStringList({TSS_IND, tss});
      },
@@ -142,7 +155,9 @@ const SegmentRun runs[] = {
          return p + QStringList({COMMON, CORBA, cp, fw});
      }},
     {"pcs",
-     [](const Classpath& cp, const QString& tss, const Classpath& fw) { Tests::pcs(cp, tss, fw); },
+     [](const Classpath& cp, const QString& tss, const Classpath& fw) {
+         return Tests::pcs(cp, tss, fw);
+     },
      [](const QStringList&, const QString&, const QString&, const QString&) {
          return QStringList();
      },
@@ -150,7 +165,9 @@ const SegmentRun runs[] = {
          return p + QStringList({IOS, COMMON, CORBA, TSS_IND, tss, fw});
      }},
     {"pss",
-     [](const Classpath& cp, const QString& tss, const Classpath& fw) { Tests::pss(cp, tss, fw); },
+     [](const Classpath& cp, const QString& tss, const Classpath& fw) {
+         return Tests::pss(cp, tss, fw);
+     },
      [](const QStringList&, const QString&, const QString&, const QString&) {
          return QStringList();
      },
@@ -170,8 +187,11 @@ TEST_F(TestsTest, EveryRunLoadsItsListsInOrderAndJ2eeOnlyUnderTheGeneralProfile)
         const QStringList platform = profile == 1 ? QStringList({J2EE, J2SE}) : QStringList({J2SE});
         for (const SegmentRun& run : runs) {
             SCOPED_TRACE(QString("%1, profile %2").arg(run.name).arg(profile).toStdString());
+            int status = -1;
             const QStringList lists =
-                classpathsOf([&] { run.call(classpath, tssGold, framework); });
+                classpathsOf([&] { status = run.call(classpath, tssGold, framework); });
+            // FAIL verdicts are results like any other.
+            EXPECT_EQ(status, 0);
             const QStringList gold = run.gold(platform, cp, tssGold, fw);
             const QStringList access = run.access(platform, cp, tssGold, fw);
             QStringList expected;
@@ -297,4 +317,48 @@ TEST_F(TestsTest, RunReturnsOneOnlyWhenItsResultsAreNotWhole)
     EXPECT_EQ(Tests::oss(classpath), 1);
     EXPECT_EQ(log.at(Logger::L_ERROR),
               QStringList({"Unable to open results file for writing " + path}));
+}
+
+// The console run's status is the job's: every segment job ends with 1 when its results cannot be
+// written, and the jobs whose interface test is followed by an access test end with 1 when that
+// access test is interrupted, although the interface test before it was whole.
+TEST_F(TestsTest, EveryJobEndsWithStatusOneWhenItsResultsAreNotWhole)
+{
+    Options::opts->profile = 3;
+    const struct
+    {
+        const char* name;
+        std::function<Worker*()> make;
+        bool accessAfterInterface;
+    } jobs[] = {
+        {"oss", [&] { return new OssTestWorker(classpath); }, false},
+        {"ios", [&] { return new IosTestWorker(classpath, framework); }, true},
+        {"tss", [&] { return new TssTestWorker(classpath, tssGold, framework); }, true},
+        {"tssabs", [&] { return new TssAbsTestWorker(classpath, tssGold, framework); }, true},
+        {"tssabsiface", [&] { return new TssAbsIfaceTestWorker(classpath, framework); }, true},
+        {"pcs", [&] { return new PcsTestWorker(classpath, tssGold, framework); }, false},
+        {"pss", [&] { return new PssTestWorker(classpath, tssGold, framework); }, false},
+    };
+    const QString logDir = Options::opts->logDir;
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.name);
+        // Each job runs here, in the logger's thread, so that the capture's exception below
+        // reaches it.
+        {
+            Options::opts->logDir = work->path() + "/missing/logs";
+            const std::unique_ptr<Worker> worker(job.make());
+            worker->doWork();
+            EXPECT_EQ(worker->exitStatus(), 1);
+        }
+        Options::opts->logDir = logDir;
+        if (!job.accessAfterInterface)
+            continue;
+        LogCapture log;
+        log.throwOn("Access test starting", "out of memory");
+        const std::unique_ptr<Worker> worker(job.make());
+        worker->doWork();
+        EXPECT_EQ(worker->exitStatus(), 1);
+        EXPECT_TRUE(log.texts().contains("Interface test completed"));
+        EXPECT_TRUE(results().contains("\n  Access Results:\n"));
+    }
 }

@@ -142,13 +142,32 @@ TEST(WorkerTest, WorkerDeletedBeforeItsJobStartedEndsCleanly)
 {
     LogCapture log;
     int runs = 0;
+    int dones = 0;
     Worker* worker = new FunctionWorker([&] { ++runs; });
+    QObject::connect(worker, &Worker::done, [&dones] { ++dones; });
+    // So that the job has surely not started when the worker is deleted, the worker's thread is
+    // busy when the job is asked for and stops before it gets to it: events posted while the
+    // thread handles others wait for its next round, which a stopped thread never begins.
+    QSemaphore busy;
+    QSemaphore asked;
+    QMetaObject::invokeMethod(
+        worker,
+        [&] {
+            busy.release();
+            asked.acquire();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    busy.acquire();
     QMetaObject::invokeMethod(worker, &Worker::work, Qt::QueuedConnection);
+    asked.release();
     finish(worker);
-    // Whether the queued job got to run before the thread stopped is up to the scheduler; it ran
-    // at most once and the thread was joined.
-    EXPECT_LE(runs, 1);
-    EXPECT_EQ(log.texts().count("Workered thread ended"), 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(dones, 0);
+    const QStringList lines = log.texts();
+    EXPECT_FALSE(lines.contains("Worker thread beginning work"));
+    EXPECT_EQ(lines.count("Waiting on worker thread to end"), 1);
+    EXPECT_EQ(lines.count("Workered thread ended"), 1);
 }
 
 TEST(WorkerTest, JobWhoseThreadCannotStartRunsWhenTheFrontEndEmits)
@@ -203,6 +222,16 @@ TEST(WorkerTest, FailedGoldBuildIsLoggedOnceAndEndsWithStatusOne)
     EXPECT_EQ(log.at(Logger::L_ERROR),
               QStringList({"Could not open file " + target + " for writing"}));
     EXPECT_FALSE(QFile::exists(target));
+
+    // A build that an exception cuts short, here in the logger's thread so that the capture's
+    // exception reaches it: the exception's own text, and status 1 as well.
+    log.lines.clear();
+    log.throwOn("Processing classpath: " + classpath.toString(), "out of memory");
+    BuildJavaGoldWorker interrupted(classpath, dir.path() + "/out.javagold");
+    interrupted.doWork();
+    EXPECT_EQ(interrupted.exitStatus(), 1);
+    EXPECT_EQ(log.at(Logger::L_ERROR), QStringList({"out of memory"}));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/out.javagold"));
 }
 
 TEST(WorkerTest, ConsoleFrontEndRunsTheConfiguredJobAndQuits)

@@ -307,6 +307,14 @@ TEST_F(FileSystemClassLoaderTest, UnreadableClassFilesAndDirectoriesAreWarnedOfB
         {Logger::L_WARN, "Could not read class file " + path("p/B.class") +
                              " because it cannot be opened: Permission denied"}};
     EXPECT_EQ(warnings, expected);
+
+    // Given as the classpath directory itself, q is warned of in the same words.
+    log.lines.clear();
+    FileSystemClassLoader top{QDir(path("q"))};
+    const QList<LogLine> topExpected = {{Logger::L_WARN, "Could not read directory " + path("q") +
+                                                             " because it cannot be listed: "
+                                                             "Permission denied"}};
+    EXPECT_EQ(log.lines, topExpected);
 }
 
 TEST_F(FileSystemClassLoaderTest, LinkCyclesAreWalkedOnce)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -212,6 +213,27 @@ TEST(LoggerTest, LinesFromAnotherThreadAreQueuedToTheLoggerThreadInOrder)
     ASSERT_EQ(lines.size(), 100);
     for (int i = 0; i < 100; ++i)
         EXPECT_TRUE(lines[i].endsWith(QString("INFO: line %1").arg(i)));
+}
+
+TEST(LoggerTest, LinesOfAnotherThreadAreInTheFileWhenTheWaitForThemReturns)
+{
+    app();
+    QTemporaryDir dir;
+    Logger logger(dir.path());
+    // INFO lines only: a WARN line would put everything before it on the disk by itself.
+    QStringList lines;
+    QEventLoop loop;
+    std::thread other([&] {
+        for (int i = 0; i < 3000; ++i)
+            emit logger.log(Logger::L_INFO, QString("line %1").arg(i));
+        logger.waitUntilWritten();
+        lines = readAll(dir.path() + "/log.txt").split('\n', Qt::SkipEmptyParts);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    other.join();
+    ASSERT_EQ(lines.size(), 3000);
+    EXPECT_TRUE(lines.last().endsWith(" INFO: line 2999"));
 }
 
 namespace {
