@@ -341,18 +341,20 @@ TEST_F(AccessTestRun, EmptyClasspathUnderTestGivesAnEmptyGroup)
                                 "Access test completed"}));
 }
 
-// Both entries hold dup.Twin: it is tested twice, both times as the later entry has it.
-TEST_F(AccessTestRun, ClassInTwoEntriesIsTestedTwiceAsTheLaterEntryHasIt)
+// Both entries hold dup.Twin: it is tested once as each entry has it, in classpath order.
+TEST_F(AccessTestRun, ClassInTwoEntriesIsTestedOnceAsEachEntryHasIt)
 {
     LogCapture log;
-    const QString group = R"(    dup.Twin
+    EXPECT_EQ(run(fixtures + "/dup1:" + fixtures + "/dup2", path("platform.javagold")),
+              R"(Results Tree
+  Access Results
+    dup.Twin
+    dup.Twin
       [FAIL] Class java.util.ArrayList existence test | Access to class java.util.ArrayList was requested. Checking for existence.
         ERROR: Class not found
       [FAIL] Class java.util.ArrayList existence test | Access to method <init> ()V in class java.util.ArrayList was requested. Checking for class existence.
         ERROR: Class not found
-)";
-    EXPECT_EQ(run(fixtures + "/dup1:" + fixtures + "/dup2", path("platform.javagold")),
-              "Results Tree\n  Access Results\n" + group + group);
+)");
     EXPECT_EQ(log.progress(), QStringList({"Test 50% 1/2 dup.Twin", "Test 100% 2/2 dup.Twin"}));
 }
 
