@@ -12,6 +12,11 @@ void ClassLoader::loadAllClasses() {}
 
 void ClassLoader::prefetchClasses(const QStringList&) {}
 
+QString ClassLoader::sourcePath() const
+{
+    return QString();
+}
+
 QMap<QString, Class*> ClassLoader::getAllClasses() const
 {
     QMap<QString, Class*> classes;

@@ -36,6 +36,9 @@ public:
     // previous call. A loader may work them out ahead, on other threads, as long as every lookup
     // then gives and logs just what it would have without the hint. The base ignores it.
     virtual void prefetchClasses(const QStringList& names);
+    // The directory or file that the loader reads classes from, as it was given, to name it in
+    // messages; empty for a loader that reads no single source (this version's answer).
+    virtual QString sourcePath() const;
 
     // The cached class of `name`, or the one defineClass makes now, which is then cached and
     // owned by this loader. Null when not found; a null result is not cached, so a later call

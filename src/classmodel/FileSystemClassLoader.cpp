@@ -89,6 +89,11 @@ FileSystemClassLoader::FileSystemClassLoader(const QDir& directory) : directory(
 
 FileSystemClassLoader::~FileSystemClassLoader() = default;
 
+QString FileSystemClassLoader::sourcePath() const
+{
+    return directory.path();
+}
+
 void FileSystemClassLoader::loadAllClasses()
 {
     if (!parsesInParallel(classFileCount)) {

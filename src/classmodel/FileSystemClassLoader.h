@@ -37,6 +37,8 @@ public:
     QByteArray readClassData(const QString& name) override;
     // Reads the files as readClassData does; each read touches only the file system.
     Read concurrentRead() override;
+    // The directory's path.
+    QString sourcePath() const override;
 
     QDir directory;
     // The files whose last suffix is "class" that construction found.

@@ -49,3 +49,8 @@ JavaClassLoader::Read JarFileClassLoader::concurrentRead()
         return data;
     };
 }
+
+QString JarFileClassLoader::sourcePath() const
+{
+    return reader->archivePath();
+}

@@ -21,6 +21,8 @@ public:
     // For a ZIP archive read through its central directory: reads a class as readClassData
     // does. Otherwise none.
     Read concurrentRead() override;
+    // The archive's path.
+    QString sourcePath() const override;
 
     // Owned.
     JarFileReader* reader;

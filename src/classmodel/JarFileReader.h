@@ -90,6 +90,8 @@ public:
     // Whether the archive is read through its central directory. Then, and only then, several
     // threads may call readClass(name, lines) at once.
     bool readsConcurrently() const;
+    // The archive's path, as given.
+    const QString& archivePath() const { return path; }
 
     // The descriptors of the archive's class entries in archive order; duplicates stay.
     QStringList classNames;

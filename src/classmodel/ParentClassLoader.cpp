@@ -5,8 +5,11 @@
 #include "Logger.h"
 #include "ProtoClassLoader.h"
 #include "ThreadCrew.h"
+#include "TypeDescriptor.h"
 
+#include <QMap>
 #include <QMultiMap>
+#include <QPair>
 #include <QSet>
 #include <QVector>
 
@@ -136,6 +139,50 @@ void ParentClassLoader::loadAllClasses()
     }
     for (ClassLoader* loader : qAsConst(loaders))
         loader->loadAllClasses();
+    reportSharedClasses();
+}
+
+void ParentClassLoader::reportSharedClasses() const
+{
+    struct Shared
+    {
+        int count = 0;
+        QString first;
+    };
+    // Each name remembers the first child that holds it, and each pair of children counts what
+    // they share: one hash lookup per class, however many copies a classpath holds (a directory
+    // of archives with a link beside each shares thousands of classes pair by pair). A class
+    // that three children hold counts against the first of them twice, for that is where the
+    // runtime finds it.
+    QHash<QString, int> firstHolder;
+    QMap<QPair<int, int>, Shared> shared;
+    for (int child = 0; child < loaders.size(); ++child) {
+        // Gold files describe classes rather than hold code that the runtime loads.
+        if (!dynamic_cast<const JavaClassLoader*>(loaders.at(child)))
+            continue;
+        // In key order, so that the first name that a pair shares is the one each pair names.
+        const QMap<QString, Class*> classes = loaders.at(child)->getAllClasses();
+        for (auto it = classes.constBegin(); it != classes.constEnd(); ++it) {
+            const auto holder = firstHolder.constFind(it.key());
+            if (holder == firstHolder.constEnd()) {
+                firstHolder.insert(it.key(), child);
+                continue;
+            }
+            Shared& pair = shared[qMakePair(holder.value(), child)];
+            if (pair.count++ == 0)
+                pair.first = it.key();
+        }
+    }
+    for (auto it = shared.constBegin(); it != shared.constEnd(); ++it) {
+        const QString earlier = loaders.at(it.key().first)->sourcePath();
+        emit Logger::logger->log(
+            Logger::L_WARN,
+            QString("Classpath entries %1 and %2 hold the same classes (%3 shared, the first %4); "
+                    "the runtime loads them from %1")
+                .arg(earlier, loaders.at(it.key().second)->sourcePath(),
+                     QString::number(it.value().count),
+                     TypeDescriptor::fromClassDescriptorName(it.value().first).toString()));
+    }
 }
 
 QMap<QString, Class*> ParentClassLoader::getAllClasses() const

@@ -24,6 +24,8 @@ public:
     ~ParentClassLoader() override;
 
     // Runs loadAllClasses() of every consulted child, in order; the parent's cache is not filled.
+    // Then logs one WARN for each pair of class-file children that hold classes of the same
+    // names, which the runtime would load from the earlier of the two only.
     void loadAllClasses() override;
     // Every consulted child's classes, merged: a name that several children hold occurs once per
     // child, the later child's entry first, so value() of that name gives the later child's
@@ -61,6 +63,8 @@ private:
     // defineClass of the children from `first` on.
     Class* defineFrom(const QString& name, int first);
     void dropPrefetched();
+    // The WARN lines of loadAllClasses about classes that several class-file children hold.
+    void reportSharedClasses() const;
     // Waits for the running batch, if any, working out what no thread has taken, and keeps its
     // results for the lookups.
     void finishBatch();

@@ -34,10 +34,14 @@ bool Pretest::createGold(const Classpath& classpath, const QString& goldFileName
     const QMap<QString, Class*> classes = loader->getAllClasses();
 
     std::unique_ptr<JClasses> message(new JClasses());
-    // keys() repeats a name that several classpath entries hold; every visit converts the same
-    // class, the one of the last entry that has it.
-    for (const QString& key : classes.keys()) {
-        const Class* view = classes.value(key);
+    // A name that several classpath entries hold has one entry in the map for each, the
+    // earliest classpath entry's last: that is the copy the runtime loads, and the one written,
+    // once.
+    for (auto it = classes.constBegin(); it != classes.constEnd(); ++it) {
+        const auto next = it + 1;
+        if (next != classes.constEnd() && next.key() == it.key())
+            continue;
+        const Class* view = it.value();
         if (!(*view->getPermission() == *Permission::PUBLIC) || isAnonymous(view->getName()))
             continue;
         ProtoIO::setJClass(message->add_classes(), *view, ProtoIO::SM_API);

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QStringList>
 #include <QVector>
 
@@ -165,21 +166,30 @@ bool UoPTest::runTest()
         log(Logger::L_INFO, "Test classpath configured");
         log(Logger::L_INFO, "Access test starting");
 
-        // A class that several entries of the classpath hold is a repeated key and is tested once
-        // per entry, each time as the class that the map's lookup gives.
         const QMap<QString, Class*> classes = testLoader->getAllClasses();
         // An empty result would read as a pass; a delivery that yields no class was not tested.
         if (classes.isEmpty())
             log(Logger::L_ERROR,
                 QStringLiteral("No classes to test in %1").arg(testClasspath.toString()));
-        const QStringList keys = classes.keys();
-        const qint64 count = classes.size();
+        // A class that several entries of the classpath hold is tested once per entry, each time
+        // as that entry has it, so that the copy the runtime loads (the earliest entry's) is
+        // among them whichever it is. The map gives the copies of one name latest entry first;
+        // they are tested in classpath order.
+        QVector<QPair<QString, const Class*>> tested;
+        tested.reserve(classes.size());
+        int copiesFrom = 0;
+        for (auto it = classes.constBegin(); it != classes.constEnd(); ++it) {
+            if (tested.isEmpty() || tested.last().first != it.key())
+                copiesFrom = tested.size();
+            tested.insert(copiesFrom, qMakePair(it.key(), static_cast<const Class*>(it.value())));
+        }
+        const qint64 count = tested.size();
         // The uses of the window under test and of the next one: each class is asked for them
         // once, for reading ahead and for its test.
         const auto usesOf = [&](qint64 first) {
             QList<Uses> window;
             for (qint64 j = first; j < qMin(count, first + prefetchWindow); ++j) {
-                const Class* cls = classes.value(keys.at(int(j)));
+                const Class* cls = tested.at(int(j)).second;
                 window.append(Uses{cls->getDependentClasses(), cls->getDependentFields(),
                                    cls->getDependentMethods()});
             }
@@ -199,8 +209,8 @@ bool UoPTest::runTest()
                 next = usesOf(i + prefetchWindow);
                 accessLoader->prefetchClasses(ownersUsedBy(next));
             }
-            const QString& key = keys.at(int(i));
-            const Class* cls = classes.value(key);
+            const QString& key = tested.at(int(i)).first;
+            const Class* cls = tested.at(int(i)).second;
             TestResultGroup* classGroup = accessGroup->add_subgroup();
             log(Logger::L_INFO,
                 QStringLiteral("Test %1% %2/%3 %4")

@@ -364,7 +364,10 @@ TEST_F(FileSystemClassLoaderTest, DirectoryOfTwoThousandArchivesStaysWithinTheFi
         parent.loaders.append(jarLoader);
     parent.loadAllClasses();
     EXPECT_EQ(parent.getAllClasses().size(), 2000);
-    EXPECT_TRUE(log.lines.isEmpty());
+    // Nothing but each later copy's one line on sharing its class with the first.
+    EXPECT_EQ(log.lines.size(), 1999);
+    EXPECT_EQ(log.startingWith("Classpath entries " + path("libs/lib0.jar") + " and ").size(),
+              1999);
 }
 
 TEST_F(FileSystemClassLoaderTest, LoadingAllOnSeveralThreadsDefinesAndLogsAsOneByOne)

@@ -331,12 +331,11 @@ TEST_F(GoldBuildTest, AllModeKeepsEveryMember)
     EXPECT_EQ(all.interfaces_size(), 4);
 }
 
-TEST_F(GoldBuildTest, ClassOfSeveralEntriesIsWrittenOncePerEntry)
+TEST_F(GoldBuildTest, ClassOfSeveralEntriesIsWrittenOnce)
 {
     Pretest::createGold(classpathOf(rootDir + ":" + rootDir), path("twice.javagold"));
     const auto gold = readGold(path("twice.javagold"));
-    ASSERT_EQ(gold->classes_size(), 2);
-    EXPECT_EQ(gold->classes(0).SerializeAsString(), gold->classes(1).SerializeAsString());
+    EXPECT_EQ(gold->classes_size(), 1);
 }
 
 TEST_F(GoldBuildTest, NothingToWriteIsAnErrorAndWritesNoFile)

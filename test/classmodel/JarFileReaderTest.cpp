@@ -449,7 +449,10 @@ TEST_F(JarFileReaderTest, ThousandsOfArchivesLoadWithinTheDefaultFileLimit)
         EXPECT_NE(parent.loadClass("Lla/Peer;"), nullptr);
         EXPECT_EQ(openFileCount(), filesBefore);
     }
-    EXPECT_TRUE(log.lines.isEmpty());
+    // Nothing but each later copy's one line on sharing its class with the first.
+    EXPECT_EQ(log.lines.size(), count - 1);
+    EXPECT_EQ(log.startingWith("Classpath entries " + path("lib0.jar") + " and ").size(),
+              count - 1);
 }
 
 TEST_F(JarFileReaderTest, HugeSizeClaimIsRefusedBeforeAnyAllocation)

@@ -3,13 +3,16 @@
 #include "InterfaceTest.h"
 #include "JavaTypes.pb.h"
 #include "Pretest.h"
+#include "ProtoIO.h"
 #include "UoPTest.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -341,19 +344,84 @@ TEST_F(AccessTestRun, EmptyClasspathUnderTestGivesAnEmptyGroup)
                                 "Access test completed"}));
 }
 
-// Both entries hold dup.Twin: it is tested twice, both times as the later entry has it.
-TEST_F(AccessTestRun, ClassInTwoEntriesIsTestedTwiceAsTheLaterEntryHasIt)
+// Both entries hold dup.Twin: it is tested once as each entry has it, in classpath order.
+TEST_F(AccessTestRun, ClassInTwoEntriesIsTestedOnceAsEachEntryHasIt)
 {
     LogCapture log;
-    const QString group = R"(    dup.Twin
+    EXPECT_EQ(run(fixtures + "/dup1:" + fixtures + "/dup2", path("platform.javagold")),
+              R"(Results Tree
+  Access Results
+    dup.Twin
+    dup.Twin
       [FAIL] Class java.util.ArrayList existence test | Access to class java.util.ArrayList was requested. Checking for existence.
         ERROR: Class not found
       [FAIL] Class java.util.ArrayList existence test | Access to method <init> ()V in class java.util.ArrayList was requested. Checking for class existence.
         ERROR: Class not found
-)";
-    EXPECT_EQ(run(fixtures + "/dup1:" + fixtures + "/dup2", path("platform.javagold")),
-              "Results Tree\n  Access Results\n" + group + group);
+)");
     EXPECT_EQ(log.progress(), QStringList({"Test 50% 1/2 dup.Twin", "Test 100% 2/2 dup.Twin"}));
+}
+
+// The runtime loads a class from the first classpath entry that holds it. When that copy uses
+// what the API lacks and a later one does not, the failing copy is still tested, the gold file
+// describes that copy alone, and the user is told which entries share which classes, once per
+// pair of entries.
+TEST_F(AccessTestRun, CopyInTheEarlierEntryIsTestedAndWrittenToTheGoldFile)
+{
+    const QByteArray failing = readBytes(fixtures + "/dup2/dup/Twin.class");
+    const QByteArray clean = readBytes(fixtures + "/dup1/dup/Twin.class");
+    const QByteArray natives = readBytes(fixtures + "/framework/fw/Natives.class");
+    const QByteArray hidden = readBytes(fixtures + "/framework/fw/Hidden.class");
+    writeArchive(path("first.jar"), {{"fw/Natives.class", natives}, {"dup/Twin.class", failing}},
+                 ArchiveFormat::ZipDeflated);
+    writeArchive(
+        path("second.jar"),
+        {{"dup/Twin.class", clean}, {"fw/Hidden.class", hidden}, {"fw/Natives.class", natives}},
+        ArchiveFormat::ZipDeflated);
+    // A directory holds the failing copy and, inside it, an archive with the clean one.
+    writeFile(path("lib/dup/Twin.class"), failing);
+    writeFile(path("lib/fw/Natives.class"), natives);
+    QFile::copy(path("second.jar"), path("lib/second.jar"));
+    const struct
+    {
+        QString classpath;
+        QString earlier;
+        QString later;
+    } cases[] = {
+        {path("first.jar") + ':' + path("second.jar"), path("first.jar"), path("second.jar")},
+        {path("lib"), path("lib"), path("lib/second.jar")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.classpath.toStdString());
+        LogCapture log;
+        EXPECT_EQ(run(c.classpath, path("platform.javagold")), R"(Results Tree
+  Access Results
+    dup.Twin
+      [FAIL] Class java.util.ArrayList existence test | Access to class java.util.ArrayList was requested. Checking for existence.
+        ERROR: Class not found
+      [FAIL] Class java.util.ArrayList existence test | Access to method <init> ()V in class java.util.ArrayList was requested. Checking for class existence.
+        ERROR: Class not found
+    dup.Twin
+    fw.Hidden
+    fw.Natives
+    fw.Natives
+)");
+        ASSERT_TRUE(Pretest::createGold(classpath(c.classpath), path("copies.javagold")));
+        JClasses* gold = nullptr;
+        ProtoIO::read(gold, path("copies.javagold"));
+        const std::unique_ptr<JClasses> owner(gold);
+        ASSERT_EQ(gold->classes_size(), 2);
+        EXPECT_EQ(gold->classes(0).name(), "Ldup/Twin;");
+        ASSERT_EQ(gold->classes(0).fields_size(), 1);
+        EXPECT_EQ(gold->classes(0).fields(0).name(), "list");
+        EXPECT_EQ(gold->classes(1).name(), "Lfw/Natives;");
+
+        const QString shared = "Classpath entries " + c.earlier + " and " + c.later +
+                               " hold the same classes (2 shared, the first dup.Twin); the "
+                               "runtime loads them from " +
+                               c.earlier;
+        // Once for the access test's own loader, once for the gold file.
+        EXPECT_EQ(log.at(Logger::L_WARN), QStringList({shared, shared}));
+    }
 }
 
 // A fault in the middle of a class keeps what was gathered, logs one line and frees both loaders
