@@ -1,6 +1,7 @@
 #include "FileSystemClassLoader.h"
 
 #include "JarFileClassLoader.h"
+#include "JavaClassFile.h"
 #include "Logger.h"
 #include "TypeDescriptor.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -91,10 +93,23 @@ FileSystemClassLoader::~FileSystemClassLoader() = default;
 
 void FileSystemClassLoader::loadAllClasses()
 {
+    // Class files that the walk passes over, said once the classes are defined.
+    QStringList misplaced;
+    const auto isMisplaced = [&misplaced](const QString& relativePath, const QFileInfo& file) {
+        if (file.suffix() != QLatin1String("class") ||
+            (file.completeSuffix() == QLatin1String("class") &&
+             namesItsClass(relativePath,
+                           TypeDescriptor::fromClassFileName(relativePath).descriptor)))
+            return false;
+        misplaced.append(relativePath);
+        return true;
+    };
     if (!parsesInParallel(classFileCount)) {
-        walk([this](const QString& relativePath, const QFileInfo& file) {
-            loadAllClasses(relativePath, file);
+        walk([this, &isMisplaced](const QString& relativePath, const QFileInfo& file) {
+            if (!isMisplaced(relativePath, file))
+                loadAllClasses(relativePath, file);
         });
+        reportMisplaced(misplaced);
         return;
     }
     // The threads read and parse the files that the walk has named while it goes on; the
@@ -104,8 +119,8 @@ void FileSystemClassLoader::loadAllClasses()
         this, [path](const QString& name) { return readClassFile(path, name); }, true);
     // The names met and not handed over yet, in walk order.
     QStringList names;
-    walk([&load, &names](const QString& relativePath, const QFileInfo& file) {
-        if (file.completeSuffix() != QLatin1String("class"))
+    walk([&load, &names, &isMisplaced](const QString& relativePath, const QFileInfo& file) {
+        if (file.completeSuffix() != QLatin1String("class") || isMisplaced(relativePath, file))
             return;
         names.append(TypeDescriptor::fromClassFileName(relativePath).descriptor);
         // Small pieces, so that the threads start early; not so small that handing them over
@@ -117,6 +132,23 @@ void FileSystemClassLoader::loadAllClasses()
     });
     load.add(names);
     load.finish();
+    reportMisplaced(misplaced);
+}
+
+void FileSystemClassLoader::reportMisplaced(const QStringList& relativePaths) const
+{
+    // Such files are rare; parsing one is the only way to name what it holds.
+    for (const QString& relativePath : relativePaths) {
+        QFile file(directory.path() + QLatin1Char('/') + relativePath);
+        QString inside;
+        if (file.size() <= maxClassFileSize && file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (!bytes.isEmpty())
+                inside = std::unique_ptr<JavaClassFile>(JavaClassFile::create(bytes))->getName();
+        }
+        emit Logger::logger->log(Logger::L_WARN,
+                                 misplacedClassLine(directory.path(), false, relativePath, inside));
+    }
 }
 
 void FileSystemClassLoader::createJarFileReaders()
@@ -210,10 +242,16 @@ JavaClassLoader::Read FileSystemClassLoader::concurrentRead()
     return [path](const QString& name) { return readClassFile(path, name); };
 }
 
+void FileSystemClassLoader::describeOrigin(ClassData* data) const
+{
+    data->origin = directory.path();
+}
+
 JavaClassLoader::ClassData FileSystemClassLoader::readClassFile(const QString& directoryPath,
                                                                 const QString& name)
 {
     ClassData result;
+    result.origin = directoryPath;
     const auto debug = [&result](const QString& text) {
         result.lines.append(qMakePair(Logger::L_DEBUG, text));
     };

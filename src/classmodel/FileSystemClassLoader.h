@@ -37,6 +37,7 @@ public:
     QByteArray readClassData(const QString& name) override;
     // Reads the files as readClassData does; each read touches only the file system.
     Read concurrentRead() override;
+    void describeOrigin(ClassData* data) const override;
 
     QDir directory;
     // The files whose last suffix is "class" that construction found.
@@ -53,6 +54,9 @@ private:
     void createJarFileReaders();
     void createJarFileReaders(const QString& relativePath, const QFileInfo& file);
     void loadAllClasses(const QString& relativePath, const QFileInfo& file);
+    // Logs at WARN that each class file at these paths, which are not where the class they
+    // name is loaded from, is passed over, naming the class it holds.
+    void reportMisplaced(const QStringList& relativePaths) const;
     // What readClassData gives for `name` under the directory, with its line held back;
     // touches nothing but the file system, so several threads may call it at once.
     static ClassData readClassFile(const QString& directoryPath, const QString& name);

@@ -28,6 +28,8 @@ void JarFileClassLoader::loadAllClasses()
         [source](const QString& name) {
             ClassData data;
             data.bytes = source->readClass(name, &data.lines);
+            data.origin = source->archivePath();
+            data.fromArchive = true;
             return data;
         },
         reader->readsConcurrently());
@@ -46,6 +48,14 @@ JavaClassLoader::Read JarFileClassLoader::concurrentRead()
     return [source](const QString& name) {
         ClassData data;
         data.bytes = source->readClass(name, &data.lines);
+        data.origin = source->archivePath();
+        data.fromArchive = true;
         return data;
     };
+}
+
+void JarFileClassLoader::describeOrigin(ClassData* data) const
+{
+    data->origin = reader->archivePath();
+    data->fromArchive = true;
 }

@@ -21,6 +21,7 @@ public:
     // For a ZIP archive read through its central directory: reads a class as readClassData
     // does. Otherwise none.
     Read concurrentRead() override;
+    void describeOrigin(ClassData* data) const override;
 
     // Owned.
     JarFileReader* reader;

@@ -1,5 +1,6 @@
 #include "JarFileReader.h"
 #include "Class.h"
+#include "ClassFileBuilder.h"
 #include "JarFileClassLoader.h"
 #include "JavaClassLoader.h"
 #include "LoaderTestSupport.h"
@@ -394,13 +395,14 @@ TEST_F(JarFileReaderTest, OneSequentialPassGivesTheSameAnswersAndLinesAsSingleRe
     // Rejected, empty and duplicate entries, in an order that makes the pass fall back.
     const QByteArray good = fixtureClass("la/Base.class");
     const QByteArray bad = good.left(good.size() / 2);
-    const QList<ArchiveEntry> entries = {{"p/A.class", good},
-                                         {"p/Bad.class", bad},
-                                         {"README", "text"},
-                                         {"p/Empty.class", {}},
-                                         {"p/Bad.class", good},
-                                         {"p/A.class", bad},
-                                         {"q/C.class", fixtureClass("la/Peer.class")}};
+    const QList<ArchiveEntry> entries = {
+        {"p/A.class", ClassFileBuilder::renamed(good, "p/A")},
+        {"p/Bad.class", bad},
+        {"README", "text"},
+        {"p/Empty.class", {}},
+        {"p/Bad.class", ClassFileBuilder::renamed(good, "p/Bad")},
+        {"p/A.class", bad},
+        {"q/C.class", ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "q/C")}};
     writeArchive(path("mixed.jar"), entries, ArchiveFormat::ZipDeflated);
 
     JarFileClassLoader single(path("mixed.jar"));
@@ -508,7 +510,8 @@ TEST_F(JarFileReaderTest, ReadsInAnyOrderGiveTheFirstEntryOfEachName)
 TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
 {
     const QByteArray base = fixtureClass("la/Base.class");
-    writeArchive(path("crc.jar"), {{"la/Base.class", base}, {"la/Peer.class", base}},
+    const QByteArray peer = ClassFileBuilder::renamed(base, "la/Peer");
+    writeArchive(path("crc.jar"), {{"la/Base.class", base}, {"la/Peer.class", peer}},
                  ArchiveFormat::ZipStored);
     QByteArray zip = readFile(path("crc.jar"));
     // One changed byte inside the first entry's stored data: java/lang/Object becomes
@@ -531,7 +534,7 @@ TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
     EXPECT_EQ(reader.classNames, QStringList({"Lla/Base;", "Lla/Peer;"}));
     EXPECT_TRUE(reader.readClass("Lla/Base;").isEmpty());
     checkLines();
-    EXPECT_EQ(reader.readClass("Lla/Peer;"), base);
+    EXPECT_EQ(reader.readClass("Lla/Peer;"), peer);
     EXPECT_TRUE(log.lines.isEmpty());
 
     // The same in one pass over the archive.
@@ -587,13 +590,17 @@ TEST_F(JarFileReaderTest, ReadsPastTheKeptLimitGiveTheAnswersAndLinesOfAFullRead
     // parse rejects and a duplicate among them.
     const QByteArray classes[] = {fixtureClass("la/Base.class"), fixtureClass("la/Peer.class"),
                                   fixtureClass("lb/Other.class")};
+    // Class p/C<i> made of classes[source].
+    const auto classAt = [&classes](int source, int i) {
+        return ClassFileBuilder::renamed(classes[source], QString("p/C%1").arg(i));
+    };
     QList<ArchiveEntry> entries;
     for (int i = 0; i < 40; ++i)
-        entries.append({QString("p/C%1.class").arg(i), classes[i % 3]});
+        entries.append({QString("p/C%1.class").arg(i), classAt(i % 3, i)});
     entries.insert(5, {"p/Empty.class", {}});
     entries.insert(9, {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"});
     entries.insert(20, {"p/Bad.class", classes[0].left(100)});
-    entries.append({"p/C7.class", classes[0]});
+    entries.append({"p/C7.class", classAt(0, 7)});
     const qint64 limit = 2048;
 
     for (const ArchiveFormat format :
@@ -603,7 +610,9 @@ TEST_F(JarFileReaderTest, ReadsPastTheKeptLimitGiveTheAnswersAndLinesOfAFullRead
         writeArchive(name, entries, format);
         // The copy of p/C7 that is read: the first in a walk, the directory's last in a ZIP.
         const bool isZip = format != ArchiveFormat::Tar;
-        const auto classOf = [&](int i) { return isZip && i == 7 ? classes[0] : classes[i % 3]; };
+        const auto classOf = [&](int i) {
+            return isZip && i == 7 ? classAt(0, 7) : classAt(i % 3, i);
+        };
         QList<LogLine> listingLines;
         if (isZip)
             listingLines.append({Logger::L_WARN, "Problem reading archive " + name +
@@ -815,12 +824,13 @@ TEST_F(JarFileReaderTest, DirectoryIsReadToItsStatedSizeWhateverCountItsEndRecor
 
 TEST_F(JarFileReaderTest, NameStoredTwiceIsReadFromTheDirectorysLastRecordWithAWarning)
 {
-    const QByteArray clean = fixtureClass("la/Base.class");
-    const QByteArray other = fixtureClass("la/Peer.class");
+    // Two classes p.A: la.Base's members, and none as la.Peer.
+    const QByteArray clean = ClassFileBuilder::renamed(fixtureClass("la/Base.class"), "p/A");
+    const QByteArray other = ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/A");
     for (const bool cleanFirst : {true, false}) {
         HandMadeZip zip;
         zip.add("p/A.class", cleanFirst ? clean : other);
-        zip.add("p/B.class", other);
+        zip.add("p/B.class", ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/B"));
         zip.add("p/A.class", cleanFirst ? other : clean);
         const QString name = path(cleanFirst ? "clean-first.jar" : "clean-last.jar");
         writeFile(name, zip.bytes());
@@ -836,7 +846,7 @@ TEST_F(JarFileReaderTest, NameStoredTwiceIsReadFromTheDirectorysLastRecordWithAW
         EXPECT_EQ(loader.reader->readClass("Lp/A;"), cleanFirst ? other : clean);
         const Class* cls = loader.getAllClasses().value("Lp/A;");
         ASSERT_NE(cls, nullptr);
-        EXPECT_EQ(cls->getName().toString(), cleanFirst ? "la.Peer" : "la.Base");
+        EXPECT_EQ(cls->getFields().isEmpty(), cleanFirst);
         EXPECT_TRUE(log.lines.isEmpty());
     }
 }
@@ -869,8 +879,8 @@ TEST_F(JarFileReaderTest, EndRecordBytesInTheCommentOrAfterTheArchiveHideNothing
 
 TEST_F(JarFileReaderTest, ZipWithoutItsDirectoryIsReadEntryByEntryWithOneWarning)
 {
-    const QByteArray a = fixtureClass("la/Base.class");
-    const QByteArray b = fixtureClass("la/Peer.class");
+    const QByteArray a = ClassFileBuilder::renamed(fixtureClass("la/Base.class"), "p/A");
+    const QByteArray b = ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/B");
     HandMadeZip zip;
     zip.add("p/A.class", a);
     zip.add("p/B.class", b);
