@@ -920,3 +920,40 @@ TEST_F(JarFileReaderTest, LocalHeaderMethodOrChecksumUnlikeTheDirectorysIsWarned
         log.lines.clear();
     }
 }
+
+TEST_F(JarFileReaderTest, ClassesForLaterReleasesArePassedOverWithOneWarningPerArchive)
+{
+    // A multi-release archive: each later copy of la.Base has no members, the base copy has.
+    const QByteArray base = fixtureClass("la/Base.class");
+    const QByteArray later = ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "la/Base");
+    const QList<ArchiveEntry> entries = {
+        {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMulti-Release: true\n"},
+        {"META-INF/versions/9/la/Base.class", later},
+        {"META-INF/versions/9/module-info.class", fixtureClass("la/Peer.class")},
+        {"META-INF/versions/9/la/notes.txt", "not a class"},
+        {"la/Base.class", base},
+        {"META-INF/versions/10/la/Base.class", later}};
+    const QString passedOver("Problem reading archive %1 - %2 for later Java releases (under "
+                             "META-INF/versions/) %3 passed over");
+    // Read through the central directory, and walked (a tar archive, a ZIP archive cut inside
+    // its directory).
+    writeArchive(path("mr.jar"), entries, ArchiveFormat::ZipDeflated);
+    writeArchive(path("mr.tar.jar"), entries, ArchiveFormat::Tar);
+    writeFile(path("mr-cut.jar"),
+              readFile(path("mr.jar")).left(centralDirectoryOffset(readFile(path("mr.jar"))) + 10));
+    writeArchive(path("one.jar"), {entries.at(1), entries.at(4)}, ArchiveFormat::ZipStored);
+    for (const QString name : {"mr.jar", "mr.tar.jar", "mr-cut.jar", "one.jar"}) {
+        SCOPED_TRACE(name.toStdString());
+        log.lines.clear();
+        JarFileClassLoader loader(path(name));
+        loader.loadAllClasses();
+        EXPECT_EQ(loader.reader->classNames, QStringList({"Lla/Base;"}));
+        const Class* cls = loader.getAllClasses().value("Lla/Base;");
+        ASSERT_NE(cls, nullptr);
+        EXPECT_FALSE(cls->getFields().isEmpty());
+        const QString line = name == "one.jar"
+                                 ? passedOver.arg(path(name), "1 class entry", "was")
+                                 : passedOver.arg(path(name), "3 class entries", "were");
+        EXPECT_EQ(log.texts(Logger::L_WARN).filter("META-INF/versions/"), QStringList({line}));
+    }
+}
