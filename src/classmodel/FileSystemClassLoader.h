@@ -30,7 +30,9 @@ public:
     ~FileSystemClassLoader() override;
 
     // Defines every file of the tree whose complete suffix is "class", walking the tree anew;
-    // the files are read and parsed on all cores, and defined and logged in walk order.
+    // the files are read and parsed on all cores, and defined and logged in walk order. A class
+    // file whose path is not that of the class it names (p.A.class, p.q/A.class) is passed over,
+    // and said so at WARN once the classes are defined.
     void loadAllClasses() override;
     // The bytes of the class file of `name` under the directory, or empty (with a DEBUG line
     // saying why, except for an empty file; a WARN line naming a file that cannot be opened).

@@ -1,6 +1,7 @@
 #include "JarFileReader.h"
 #include "Class.h"
 #include "ClassFileBuilder.h"
+#include "FileSystemClassLoader.h"
 #include "JarFileClassLoader.h"
 #include "JavaClassLoader.h"
 #include "LoaderTestSupport.h"
@@ -956,4 +957,72 @@ TEST_F(JarFileReaderTest, ClassesForLaterReleasesArePassedOverWithOneWarningPerA
                                  : passedOver.arg(path(name), "3 class entries", "were");
         EXPECT_EQ(log.texts(Logger::L_WARN).filter("META-INF/versions/"), QStringList({line}));
     }
+}
+
+TEST_F(JarFileReaderTest, ClassIsOnlyReadFromTheEntryOrFileNamedAfterIt)
+{
+    // p.A with la.Base's members is the real one; every look-alike holds a p.A without any,
+    // and comes first.
+    const QByteArray real = ClassFileBuilder::renamed(fixtureClass("la/Base.class"), "p/A");
+    const QByteArray peer = fixtureClass("la/Peer.class");
+    const QByteArray fake = ClassFileBuilder::renamed(peer, "p/A");
+    const QStringList lookAlikes = {"p.A.class",   "p/A.class.class", "p.class/A.class",
+                                    "./p/A.class", "../p/A.class",    "/p/A.class",
+                                    "p\\A.class",  "p//A.class",      "BOOT-INF/classes/p/A.class"};
+    QList<ArchiveEntry> entries;
+    for (const QString& lookAlike : lookAlikes)
+        entries.append({lookAlike, fake});
+    entries.append({"p/A.class", real});
+    // Another class, q.B; and p.F before the real one.
+    entries.append({"r/A.class", ClassFileBuilder::renamed(peer, "q/B")});
+    entries.append({"p/E.class", ClassFileBuilder::renamed(peer, "p/F")});
+    entries.append({"p/F.class", ClassFileBuilder::renamed(peer, "p/F")});
+
+    const auto expectRealOnes = [&](ClassLoader* loader, const QStringList& warnings) {
+        loader->loadAllClasses();
+        EXPECT_EQ(loader->getAllClasses().keys(), QStringList({"Lp/A;", "Lp/F;"}));
+        const Class* cls = loader->getAllClasses().value("Lp/A;");
+        ASSERT_NE(cls, nullptr);
+        EXPECT_FALSE(cls->getFields().isEmpty());
+        QStringList sorted = log.texts(Logger::L_WARN);
+        sorted.sort();
+        EXPECT_EQ(sorted, warnings);
+        log.lines.clear();
+    };
+    const auto warnings = [&](const QString& holds, const QString& lookAlikeOf) {
+        QStringList lines;
+        for (const QString& lookAlike : lookAlikes)
+            lines.append(holds.arg(lookAlike, "p.A", lookAlikeOf.arg("p/A.class")));
+        lines.append(holds.arg("r/A.class", "q.B", lookAlikeOf.arg("q/B.class")));
+        lines.append(holds.arg("p/E.class", "p.F", lookAlikeOf.arg("p/F.class")));
+        lines.sort();
+        return lines;
+    };
+
+    for (const ArchiveFormat format : {ArchiveFormat::ZipDeflated, ArchiveFormat::Tar}) {
+        SCOPED_TRACE(int(format));
+        writeArchive(path("names.jar"), entries, format);
+        JarFileClassLoader loader(path("names.jar"));
+        EXPECT_EQ(loader.reader->readClass("Lp/A;"), real);
+        expectRealOnes(&loader,
+                       warnings("Problem reading archive " + path("names.jar") +
+                                    " - entry %1 holds class %2, which is only read from %3",
+                                "entry %1"));
+    }
+
+    // Files under a classpath directory, where the paths can be had.
+    for (const ArchiveEntry& entry : qAsConst(entries)) {
+        if (!entry.path.startsWith('.') && !entry.path.startsWith('/') &&
+            !entry.path.contains("//"))
+            writeFile(path("tree/" + entry.path), entry.data);
+    }
+    FileSystemClassLoader tree{QDir(path("tree"))};
+    QStringList treeWarnings;
+    for (const QString& line : warnings("Problem reading class file " + path("tree/") +
+                                            "%1 - it holds class %2, which is only read from %3",
+                                        path("tree/") + "%1")) {
+        if (!line.contains("tree/.") && !line.contains("tree//") && !line.contains("tree/p//"))
+            treeWarnings.append(line);
+    }
+    expectRealOnes(&tree, treeWarnings);
 }
