@@ -1,7 +1,6 @@
 #include "FileSystemClassLoader.h"
 
 #include "JarFileClassLoader.h"
-#include "JavaClassFile.h"
 #include "Logger.h"
 #include "TypeDescriptor.h"
 
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -141,11 +139,8 @@ void FileSystemClassLoader::reportMisplaced(const QStringList& relativePaths) co
     for (const QString& relativePath : relativePaths) {
         QFile file(directory.path() + QLatin1Char('/') + relativePath);
         QString inside;
-        if (file.size() <= maxClassFileSize && file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (!bytes.isEmpty())
-                inside = std::unique_ptr<JavaClassFile>(JavaClassFile::create(bytes))->getName();
-        }
+        if (file.size() <= maxClassFileSize && file.open(QIODevice::ReadOnly))
+            inside = classInside(file.readAll());
         emit Logger::logger->log(Logger::L_WARN,
                                  misplacedClassLine(directory.path(), false, relativePath, inside));
     }

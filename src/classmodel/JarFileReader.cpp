@@ -1,6 +1,5 @@
 #include "JarFileReader.h"
 
-#include "JavaClassFile.h"
 #include "JavaClassLoader.h"
 #include "Logger.h"
 #include "TypeDescriptor.h"
@@ -480,7 +479,8 @@ bool JarFileReader::listCentralDirectory(readerdata_t* rd)
     reportPassedOver(versioned);
     for (const Entry& record : qAsConst(misplaced)) {
         LogLines unread;
-        reportMisplaced(record.path, readFromDirectory(record, &unread));
+        reportMisplaced(record.path,
+                        JavaClassLoader::classInside(readFromDirectory(record, &unread)));
     }
     return true;
 }
@@ -499,12 +499,8 @@ void JarFileReader::reportPassedOver(int versioned) const
                 .arg(path, QString::number(versioned)));
 }
 
-void JarFileReader::reportMisplaced(const QString& entryPath, const QByteArray& bytes) const
+void JarFileReader::reportMisplaced(const QString& entryPath, const QString& inside) const
 {
-    // Such entries are rare; parsing one is the only way to name what it holds.
-    QString inside;
-    if (!bytes.isEmpty())
-        inside = std::unique_ptr<JavaClassFile>(JavaClassFile::create(bytes))->getName();
     say(nullptr, Logger::L_WARN,
         JavaClassLoader::misplacedClassLine(path, true, entryPath, inside));
 }
@@ -516,7 +512,8 @@ void JarFileReader::listStream()
         archive_entry* entry = nullptr;
         QString entryName;
         int versioned = 0;
-        QList<QPair<QString, QByteArray>> misplaced;
+        // Each passed-over entry with the name of the class it holds.
+        QList<QPair<QString, QString>> misplaced;
         int status;
         while ((status = nextHeader(rdList->arch, &entry, &entryName)) == ARCHIVE_OK ||
                status == ARCHIVE_WARN) {
@@ -537,7 +534,7 @@ void JarFileReader::listStream()
                 } else {
                     QByteArray bytes;
                     readEntry(rdList->arch, entry, type, path, &bytes, nullptr);
-                    misplaced.append(qMakePair(entryName, bytes));
+                    misplaced.append(qMakePair(entryName, JavaClassLoader::classInside(bytes)));
                 }
             }
             skipData(rdList->arch);
@@ -553,8 +550,8 @@ void JarFileReader::listStream()
         if (status != ARCHIVE_EOF)
             reportCutShort(rdList, nullptr);
         reportPassedOver(versioned);
-        for (const auto& entryAndBytes : qAsConst(misplaced))
-            reportMisplaced(entryAndBytes.first, entryAndBytes.second);
+        for (const auto& entryAndClass : qAsConst(misplaced))
+            reportMisplaced(entryAndClass.first, entryAndClass.second);
     }
     endSession(rdList);
 }

@@ -140,8 +140,8 @@ private:
     // any.
     void reportPassedOver(int versioned) const;
     // Logs at WARN that the class entry at `entryPath`, whose path is not where the class it
-    // names is loaded from, is passed over, naming the class its bytes hold.
-    void reportMisplaced(const QString& entryPath, const QByteArray& bytes) const;
+    // names is loaded from, is passed over, naming the class `inside` that it holds.
+    void reportMisplaced(const QString& entryPath, const QString& inside) const;
     // Starts a session; false when the archive could not be opened (already logged).
     bool beginSession(readerdata_t* rd, LogLines* lines);
     static void endSession(readerdata_t* rd);

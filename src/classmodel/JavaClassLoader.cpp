@@ -181,6 +181,13 @@ bool JavaClassLoader::namesItsClass(const QString& path, const QString& descript
     return descriptor.size() == length + 2 && descriptor.midRef(1, length) == path.leftRef(length);
 }
 
+QString JavaClassLoader::classInside(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    return std::unique_ptr<JavaClassFile>(JavaClassFile::create(bytes))->getName();
+}
+
 QString JavaClassLoader::misplacedClassLine(const QString& origin, bool fromArchive,
                                             const QString& path, const QString& inside)
 {

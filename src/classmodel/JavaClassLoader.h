@@ -107,6 +107,10 @@ public:
     // loaded from elsewhere.
     static bool namesItsClass(const QString& path, const QString& descriptor);
 
+    // The internal name of the class that the bytes of a class file hold; empty when they hold
+    // none that can be named. Parses the whole file: for the rare file that is no class's.
+    static QString classInside(const QByteArray& bytes);
+
     // The WARN line that refuses the class file at `path` (an entry of the archive `origin`, or
     // a path relative to the directory `origin`) which holds the class of internal name
     // `inside` (empty when it holds none that can be named).
