@@ -96,10 +96,23 @@ QString FileSystemClassLoader::sourcePath() const
 
 void FileSystemClassLoader::loadAllClasses()
 {
+    // Class files that the walk passes over, said once the classes are defined.
+    QStringList misplaced;
+    const auto isMisplaced = [&misplaced](const QString& relativePath, const QFileInfo& file) {
+        if (file.suffix() != QLatin1String("class") ||
+            (file.completeSuffix() == QLatin1String("class") &&
+             namesItsClass(relativePath,
+                           TypeDescriptor::fromClassFileName(relativePath).descriptor)))
+            return false;
+        misplaced.append(relativePath);
+        return true;
+    };
     if (!parsesInParallel(classFileCount)) {
-        walk([this](const QString& relativePath, const QFileInfo& file) {
-            loadAllClasses(relativePath, file);
+        walk([this, &isMisplaced](const QString& relativePath, const QFileInfo& file) {
+            if (!isMisplaced(relativePath, file))
+                loadAllClasses(relativePath, file);
         });
+        reportMisplaced(misplaced);
         return;
     }
     // The threads read and parse the files that the walk has named while it goes on; the
@@ -109,8 +122,8 @@ void FileSystemClassLoader::loadAllClasses()
         this, [path](const QString& name) { return readClassFile(path, name); }, true);
     // The names met and not handed over yet, in walk order.
     QStringList names;
-    walk([&load, &names](const QString& relativePath, const QFileInfo& file) {
-        if (file.completeSuffix() != QLatin1String("class"))
+    walk([&load, &names, &isMisplaced](const QString& relativePath, const QFileInfo& file) {
+        if (file.completeSuffix() != QLatin1String("class") || isMisplaced(relativePath, file))
             return;
         names.append(TypeDescriptor::fromClassFileName(relativePath).descriptor);
         // Small pieces, so that the threads start early; not so small that handing them over
@@ -122,6 +135,20 @@ void FileSystemClassLoader::loadAllClasses()
     });
     load.add(names);
     load.finish();
+    reportMisplaced(misplaced);
+}
+
+void FileSystemClassLoader::reportMisplaced(const QStringList& relativePaths) const
+{
+    // Such files are rare; parsing one is the only way to name what it holds.
+    for (const QString& relativePath : relativePaths) {
+        QFile file(directory.path() + QLatin1Char('/') + relativePath);
+        QString inside;
+        if (file.size() <= maxClassFileSize && file.open(QIODevice::ReadOnly))
+            inside = classInside(file.readAll());
+        emit Logger::logger->log(Logger::L_WARN,
+                                 misplacedClassLine(directory.path(), false, relativePath, inside));
+    }
 }
 
 void FileSystemClassLoader::createJarFileReaders()
@@ -215,10 +242,16 @@ JavaClassLoader::Read FileSystemClassLoader::concurrentRead()
     return [path](const QString& name) { return readClassFile(path, name); };
 }
 
+void FileSystemClassLoader::describeOrigin(ClassData* data) const
+{
+    data->origin = sourcePath();
+}
+
 JavaClassLoader::ClassData FileSystemClassLoader::readClassFile(const QString& directoryPath,
                                                                 const QString& name)
 {
     ClassData result;
+    result.origin = directoryPath;
     const auto debug = [&result](const QString& text) {
         result.lines.append(qMakePair(Logger::L_DEBUG, text));
     };

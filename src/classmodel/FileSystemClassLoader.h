@@ -30,7 +30,9 @@ public:
     ~FileSystemClassLoader() override;
 
     // Defines every file of the tree whose complete suffix is "class", walking the tree anew;
-    // the files are read and parsed on all cores, and defined and logged in walk order.
+    // the files are read and parsed on all cores, and defined and logged in walk order. A class
+    // file whose path is not that of the class it names (p.A.class, p.q/A.class) is passed over,
+    // and said so at WARN once the classes are defined.
     void loadAllClasses() override;
     // The bytes of the class file of `name` under the directory, or empty (with a DEBUG line
     // saying why, except for an empty file; a WARN line naming a file that cannot be opened).
@@ -39,6 +41,7 @@ public:
     Read concurrentRead() override;
     // The directory's path.
     QString sourcePath() const override;
+    void describeOrigin(ClassData* data) const override;
 
     QDir directory;
     // The files whose last suffix is "class" that construction found.
@@ -55,6 +58,9 @@ private:
     void createJarFileReaders();
     void createJarFileReaders(const QString& relativePath, const QFileInfo& file);
     void loadAllClasses(const QString& relativePath, const QFileInfo& file);
+    // Logs at WARN that each class file at these paths, which are not where the class they
+    // name is loaded from, is passed over, naming the class it holds.
+    void reportMisplaced(const QStringList& relativePaths) const;
     // What readClassData gives for `name` under the directory, with its line held back;
     // touches nothing but the file system, so several threads may call it at once.
     static ClassData readClassFile(const QString& directoryPath, const QString& name);

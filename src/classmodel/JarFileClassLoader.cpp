@@ -28,6 +28,8 @@ void JarFileClassLoader::loadAllClasses()
         [source](const QString& name) {
             ClassData data;
             data.bytes = source->readClass(name, &data.lines);
+            data.origin = source->archivePath();
+            data.fromArchive = true;
             return data;
         },
         reader->readsConcurrently());
@@ -46,6 +48,8 @@ JavaClassLoader::Read JarFileClassLoader::concurrentRead()
     return [source](const QString& name) {
         ClassData data;
         data.bytes = source->readClass(name, &data.lines);
+        data.origin = source->archivePath();
+        data.fromArchive = true;
         return data;
     };
 }
@@ -53,4 +57,10 @@ JavaClassLoader::Read JarFileClassLoader::concurrentRead()
 QString JarFileClassLoader::sourcePath() const
 {
     return reader->archivePath();
+}
+
+void JarFileClassLoader::describeOrigin(ClassData* data) const
+{
+    data->origin = sourcePath();
+    data->fromArchive = true;
 }

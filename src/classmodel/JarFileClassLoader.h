@@ -23,6 +23,7 @@ public:
     Read concurrentRead() override;
     // The archive's path.
     QString sourcePath() const override;
+    void describeOrigin(ClassData* data) const override;
 
     // Owned.
     JarFileReader* reader;

@@ -150,6 +150,10 @@ QString escaped(const QByteArray& bytes)
     return text;
 }
 
+// Where a multi-release archive keeps the classes for later Java releases. A Java 8 runtime
+// loads no class from there, whatever the manifest says.
+const QLatin1String versionsDirectory("META-INF/versions/");
+
 // The largest central directory that is read: far beyond a million entries.
 const qint64 maxCentralDirectorySize = 256 * 1024 * 1024;
 
@@ -434,6 +438,8 @@ bool JarFileReader::listCentralDirectory(readerdata_t* rd)
     // In the order of the entries in the file, as a walk through the archive meets them.
     std::stable_sort(records.begin(), records.end(),
                      [](const Entry& a, const Entry& b) { return a.offset < b.offset; });
+    int versioned = 0;
+    QVector<Entry> misplaced;
     for (Entry& record : records) {
         // The Java runtime reads every name as UTF-8, whatever the locale. Bytes that are not
         // UTF-8 decode to replacement characters, which encode to other bytes.
@@ -446,7 +452,15 @@ bool JarFileReader::listCentralDirectory(readerdata_t* rd)
         }
         if (!record.path.endsWith(QLatin1String(".class")))
             continue;
+        if (record.path.startsWith(versionsDirectory)) {
+            ++versioned;
+            continue;
+        }
         const QString descriptor = TypeDescriptor::fromClassFileName(record.path).descriptor;
+        if (!JavaClassLoader::namesItsClass(record.path, descriptor)) {
+            misplaced.append(record);
+            continue;
+        }
         classNames.append(descriptor);
         Copies& copies = copiesByName[record.rawName];
         if (copies.count > 1 && !copies.reported) {
@@ -462,7 +476,33 @@ bool JarFileReader::listCentralDirectory(readerdata_t* rd)
             firstEntries.insert(descriptor, read);
         }
     }
+    reportPassedOver(versioned);
+    for (const Entry& record : qAsConst(misplaced)) {
+        LogLines unread;
+        reportMisplaced(record.path,
+                        JavaClassLoader::classInside(readFromDirectory(record, &unread)));
+    }
     return true;
+}
+
+void JarFileReader::reportPassedOver(int versioned) const
+{
+    if (versioned == 1)
+        say(nullptr, Logger::L_WARN,
+            QString("Problem reading archive %1 - 1 class entry for later Java releases (under "
+                    "META-INF/versions/) was passed over")
+                .arg(path));
+    else if (versioned > 1)
+        say(nullptr, Logger::L_WARN,
+            QString("Problem reading archive %1 - %2 class entries for later Java releases (under "
+                    "META-INF/versions/) were passed over")
+                .arg(path, QString::number(versioned)));
+}
+
+void JarFileReader::reportMisplaced(const QString& entryPath, const QString& inside) const
+{
+    say(nullptr, Logger::L_WARN,
+        JavaClassLoader::misplacedClassLine(path, true, entryPath, inside));
 }
 
 void JarFileReader::listStream()
@@ -471,6 +511,9 @@ void JarFileReader::listStream()
     if (listed) {
         archive_entry* entry = nullptr;
         QString entryName;
+        int versioned = 0;
+        // Each passed-over entry with the name of the class it holds.
+        QList<QPair<QString, QString>> misplaced;
         int status;
         while ((status = nextHeader(rdList->arch, &entry, &entryName)) == ARCHIVE_OK ||
                status == ARCHIVE_WARN) {
@@ -479,11 +522,20 @@ void JarFileReader::listStream()
                 say(nullptr, Logger::L_WARN,
                     QString("Problem reading archive %1 - %2")
                         .arg(path, libraryError(rdList->arch)));
+            } else if (entryName.startsWith(versionsDirectory) &&
+                       entryName.endsWith(QLatin1String(".class"))) {
+                ++versioned;
             } else if (entryName.endsWith(QLatin1String(".class"))) {
-                const QString descriptor = TypeDescriptor::fromClassFileName(entryName).descriptor;
-                classNames.append(descriptor);
-                if (!firstEntries.contains(descriptor))
-                    firstEntries[descriptor].path = entryName;
+                const TypeDescriptor type = TypeDescriptor::fromClassFileName(entryName);
+                if (JavaClassLoader::namesItsClass(entryName, type.descriptor)) {
+                    classNames.append(type.descriptor);
+                    if (!firstEntries.contains(type.descriptor))
+                        firstEntries[type.descriptor].path = entryName;
+                } else {
+                    QByteArray bytes;
+                    readEntry(rdList->arch, entry, type, path, &bytes, nullptr);
+                    misplaced.append(qMakePair(entryName, JavaClassLoader::classInside(bytes)));
+                }
             }
             skipData(rdList->arch);
         }
@@ -497,6 +549,9 @@ void JarFileReader::listStream()
         // What was listed before a damaged or cut part stays; the user learns that it is not all.
         if (status != ARCHIVE_EOF)
             reportCutShort(rdList, nullptr);
+        reportPassedOver(versioned);
+        for (const auto& entryAndClass : qAsConst(misplaced))
+            reportMisplaced(entryAndClass.first, entryAndClass.second);
     }
     endSession(rdList);
 }
@@ -653,6 +708,9 @@ QByteArray JarFileReader::walkTo(const QString& name, bool keep, LogLines* lines
         }
         // Class entries not read are passed over by the next header read.
         const TypeDescriptor type = TypeDescriptor::fromClassFileName(entryName);
+        if (entryName.startsWith(versionsDirectory) ||
+            !JavaClassLoader::namesItsClass(entryName, type.descriptor))
+            continue;
         // Only the first entry of a name is ever what a read returns.
         if (seen.contains(type.descriptor))
             continue;

@@ -36,6 +36,12 @@ class TypeDescriptor;
 // other classes' bytes (up to a bound) until they are asked for. Requests in archive order, or
 // in any order, then cost about one walk in all.
 //
+// A class entry is one whose path is that of the class it names: p/A.class for p.A. Entries
+// under META-INF/versions/ (classes for later Java releases, which a Java 8 runtime does not
+// load) are passed over, and the listing says how many; any other class entry whose path leads
+// elsewhere (p.A.class, ./p/A.class, p/A.class.class) is passed over with a WARN naming the class
+// it holds, and never stands in for the class its path seems to name.
+//
 // The archive is listed once, by the constructor. Every read opens the file for itself and
 // closes it before it returns: no file handle is held between reads, so a classpath may hold
 // thousands of archives. The answers and log lines are those of reading each class on its own:
@@ -87,11 +93,12 @@ public:
     // lost behind a warning.
     static QString libraryError(archive* a);
 
+    // The archive's path, as given.
+    const QString& archivePath() const { return path; }
+
     // Whether the archive is read through its central directory. Then, and only then, several
     // threads may call readClass(name, lines) at once.
     bool readsConcurrently() const;
-    // The archive's path, as given.
-    const QString& archivePath() const { return path; }
 
     // The descriptors of the archive's class entries in archive order; duplicates stay.
     QStringList classNames;
@@ -129,6 +136,12 @@ private:
     bool listCentralDirectory(readerdata_t* rd);
     // Lists the entries by walking through the archive.
     void listStream();
+    // Logs at WARN how many class entries for later Java releases the listing passed over, if
+    // any.
+    void reportPassedOver(int versioned) const;
+    // Logs at WARN that the class entry at `entryPath`, whose path is not where the class it
+    // names is loaded from, is passed over, naming the class `inside` that it holds.
+    void reportMisplaced(const QString& entryPath, const QString& inside) const;
     // Starts a session; false when the archive could not be opened (already logged).
     bool beginSession(readerdata_t* rd, LogLines* lines);
     static void endSession(readerdata_t* rd);

@@ -246,6 +246,13 @@ void JavaClassFile::readClassFile(ByteReader& in)
     readMethods(in);
     attributes = readAttributes(in);
     fitRecords();
+    // The Java runtime refuses a class file with anything after its last attribute.
+    if (!in.atEnd())
+        throw BadClassFileException(
+            QStringLiteral("Class file format error - %1 extra bytes at offset %2 after the end "
+                           "of the class file")
+                .arg(in.bytesLeft())
+                .arg(in.offset()));
 }
 
 // ---------------------------------------------------------------------------------------------

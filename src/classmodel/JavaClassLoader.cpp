@@ -114,12 +114,14 @@ void JavaClassLoader::deleteClasses(QVector<Class*> classes, ThreadCrew* crew)
 
 Class* JavaClassLoader::defineClass(const QString& name)
 {
-    const QByteArray bytes = readClassData(name);
-    if (bytes.isEmpty())
+    ClassData data;
+    data.bytes = readClassData(name);
+    if (data.bytes.isEmpty())
         return nullptr;
 
-    JavaClassFile* file = JavaClassFile::create(bytes);
-    const QStringList rejection = rejectionLines(name, file);
+    JavaClassFile* file = JavaClassFile::create(data.bytes);
+    describeOrigin(&data);
+    const QStringList rejection = rejectionLines(name, file, data);
     if (!rejection.isEmpty()) {
         for (const QString& line : rejection)
             emit Logger::logger->log(Logger::L_WARN, line);
@@ -139,6 +141,8 @@ JavaClassLoader::Read JavaClassLoader::concurrentRead()
     return Read();
 }
 
+void JavaClassLoader::describeOrigin(ClassData*) const {}
+
 JavaClassLoader::Definition JavaClassLoader::prepareDefinition(const QString& name,
                                                                const Read& read)
 {
@@ -153,7 +157,7 @@ JavaClassLoader::Definition JavaClassLoader::prepareDefinition(const QString& na
         return definition;
     std::unique_ptr<JavaClassFile> file(JavaClassFile::create(data.bytes));
     data.bytes = QByteArray();
-    const QStringList rejection = rejectionLines(name, file.get());
+    const QStringList rejection = rejectionLines(name, file.get(), data);
     if (rejection.isEmpty()) {
         definition.file = file.release();
         return definition;
@@ -164,11 +168,59 @@ JavaClassLoader::Definition JavaClassLoader::prepareDefinition(const QString& na
     return definition;
 }
 
-QStringList JavaClassLoader::rejectionLines(const QString& name, const JavaClassFile* file)
+bool JavaClassLoader::holdsClass(const JavaClassFile& file, const QString& name)
+{
+    // `name` is the class's descriptor text, its internal name between 'L' and ';'.
+    const QString inside = file.getName();
+    return name.size() == inside.size() + 2 && name.midRef(1, inside.size()) == inside;
+}
+
+bool JavaClassLoader::namesItsClass(const QString& path, const QString& descriptor)
+{
+    const int length = path.size() - 6; // without ".class"
+    return descriptor.size() == length + 2 && descriptor.midRef(1, length) == path.leftRef(length);
+}
+
+QString JavaClassLoader::classInside(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    return std::unique_ptr<JavaClassFile>(JavaClassFile::create(bytes))->getName();
+}
+
+QString JavaClassLoader::misplacedClassLine(const QString& origin, bool fromArchive,
+                                            const QString& path, const QString& inside)
+{
+    const QString where = origin + QLatin1Char('/');
+    if (inside.isEmpty()) {
+        return fromArchive ? QString("Problem reading archive %1 - entry %2 is passed over: it "
+                                     "names no class and holds no readable class file")
+                                 .arg(origin, path)
+                           : QString("Problem reading class file %1 - it is passed over: it "
+                                     "names no class and holds no readable class file")
+                                 .arg(where + path);
+    }
+    const QString className = TypeDescriptor::fromMungedClassDescriptorName(inside).toString();
+    const QString classPath = inside + QLatin1String(".class");
+    return fromArchive ? QString("Problem reading archive %1 - entry %2 holds class %3, which is "
+                                 "only read from entry %4")
+                             .arg(origin, path, className, classPath)
+                       : QString("Problem reading class file %1 - it holds class %2, which is "
+                                 "only read from %3")
+                             .arg(where + path, className, where + classPath);
+}
+
+QStringList JavaClassLoader::rejectionLines(const QString& name, const JavaClassFile* file,
+                                            const ClassData& data)
 {
     QStringList lines;
-    if (!file->checkLog.hasError)
+    if (!file->checkLog.hasError) {
+        if (!holdsClass(*file, name)) {
+            const QString path = name.mid(1, name.size() - 2) + QLatin1String(".class");
+            lines.append(misplacedClassLine(data.origin, data.fromArchive, path, file->getName()));
+        }
         return lines;
+    }
     // Warnings are only worth reporting together with the error that rejects the file.
     const QString className = TypeDescriptor::fromClassDescriptorName(name).toString();
     for (const QString& message : file->checkLog.messages)
@@ -249,7 +301,8 @@ void JavaClassLoader::OrderedLoad::workOut(Request& request)
         if (!request.data.bytes.isEmpty())
             request.file = JavaClassFile::create(request.data.bytes);
         request.data.bytes = QByteArray();
-        if (request.file && !request.file->checkLog.hasError) {
+        if (request.file && !request.file->checkLog.hasError &&
+            holdsClass(*request.file, request.name)) {
             request.cls = new JavaClass(request.file);
             request.file = nullptr;
         }
@@ -326,7 +379,8 @@ void JavaClassLoader::OrderedLoad::defineBatch()
             continue;
         }
         if (request.file) {
-            const QStringList rejection = rejectionLines(request.name, request.file);
+            loader->describeOrigin(&request.data);
+            const QStringList rejection = rejectionLines(request.name, request.file, request.data);
             if (rejection.isEmpty()) {
                 logLines(lines);
                 cache.insert(request.name, new JavaClass(request.file));

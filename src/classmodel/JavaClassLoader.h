@@ -41,6 +41,10 @@ public:
         LogLines lines;
         // Set by a read on a parsing thread that leaves the request to the ordered read.
         bool declined = false;
+        // The archive, or else the directory, that the bytes came from; named by the line that
+        // refuses a class file holding another class than the one its path names.
+        QString origin;
+        bool fromArchive = false;
     };
 
     JavaClassLoader() = default;
@@ -93,7 +97,31 @@ public:
     // nothing, so that owners may call it from their destructors.
     static void deleteClasses(QVector<Class*> classes, ThreadCrew* crew = nullptr);
 
+    // Whether `file` holds the class `name`, the descriptor its path was made from: the Java
+    // runtime loads a class only from the file or entry that its own name leads to.
+    static bool holdsClass(const JavaClassFile& file, const QString& name);
+
+    // Whether the class file at `path` (ending in ".class") is where the class of `descriptor`,
+    // made from that path, is loaded from: the descriptor leads back to exactly this path.
+    // Paths such as p.A.class, ./p/A.class or p/A.class.class give a descriptor whose class is
+    // loaded from elsewhere.
+    static bool namesItsClass(const QString& path, const QString& descriptor);
+
+    // The internal name of the class that the bytes of a class file hold; empty when they hold
+    // none that can be named. Parses the whole file: for the rare file that is no class's.
+    static QString classInside(const QByteArray& bytes);
+
+    // The WARN line that refuses the class file at `path` (an entry of the archive `origin`, or
+    // a path relative to the directory `origin`) which holds the class of internal name
+    // `inside` (empty when it holds none that can be named).
+    static QString misplacedClassLine(const QString& origin, bool fromArchive, const QString& path,
+                                      const QString& inside);
+
 protected:
+    // Fills in where this loader's bytes come from (the origin of ClassData); this version
+    // leaves it empty.
+    virtual void describeOrigin(ClassData* data) const;
+
     // Whether loading `count` classes is worth handing to the parsing threads.
     static bool parsesInParallel(int count);
 
@@ -163,6 +191,8 @@ private:
     // Owned; made at the first parallel load without a lent crew.
     ThreadCrew* ownCrew = nullptr;
 
-    // The WARN lines that reject the parsed file of `name`; empty when it is accepted.
-    static QStringList rejectionLines(const QString& name, const JavaClassFile* file);
+    // The WARN lines that reject the parsed file of `name`, read as `data` says; empty when it
+    // is accepted.
+    static QStringList rejectionLines(const QString& name, const JavaClassFile* file,
+                                      const ClassData& data);
 };

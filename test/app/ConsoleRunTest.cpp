@@ -1,6 +1,8 @@
 // Console runs of the built program, end to end: every command, with log.txt, results.txt,
 // standard output and error, the exit status and the TCP report.
 #include "AppTestSupport.h"
+#include "ClassFileBuilder.h"
+#include "TestFiles.h"
 #include "JavaTypes.pb.h"
 #include "ProtoIO.h"
 #include "TestResult.pb.h"
@@ -280,16 +282,17 @@ TEST_F(ConsoleRunTest, ListContentsPrintsOneClassPerLineInKeyOrder)
 
     // Enough classes that their lines are made on several threads, in pieces that a line count
     // of three does not divide: the pieces still come out in key order. Each file is a copy
-    // listed under its own name, so the lines repeat in threes.
+    // renamed after its path.
     QString expected;
     for (int i = 0; i < 300; ++i) {
-        const QString package = QString("%1/many/p%2/").arg(work.path()).arg(i, 3, 10, QChar('0'));
-        QDir().mkpath(package);
+        const QString package = QString("p%1").arg(i, 3, 10, QChar('0'));
         int copy = 0;
         for (const char* name : {"Client", "Counter", "Service"}) {
-            const QString copyName = package + QChar('A' + copy++) + ".class";
-            ASSERT_TRUE(QFile::copy(fixture("supplied") + "/seg/" + name + ".class", copyName));
-            expected += QString("seg.%1\n").arg(name);
+            const QString copyName = package + '/' + QChar('A' + copy++);
+            writeFile(work.path() + "/many/" + copyName + ".class",
+                      ClassFileBuilder::renamed(
+                          readBytes(fixture("supplied") + "/seg/" + name + ".class"), copyName));
+            expected += QString(copyName).replace('/', '.') + '\n';
         }
     }
     r = run({"--nogui", "--listcontents", "--classpath", "many"});

@@ -81,8 +81,9 @@ TEST_F(ClassLoaderTest, CachesFoundClassesAndLooksForMissingOnesEveryTime)
 TEST_F(ClassLoaderTest, FirstLoaderWinsLookupsWhileMergedMapsFavourTheLaterOne)
 {
     writeFile(first.filePath("la/Peer.class"), fixtureClass("la/Peer.class"));
-    // Stored as la/Peer.class but declaring lb/Other.
-    writeFile(second.filePath("la/Peer.class"), fixtureClass("lb/Other.class"));
+    // Another class of the same name.
+    writeFile(second.filePath("la/Peer.class"),
+              ClassFileBuilder::renamed(fixtureClass("lb/Other.class"), "la/Peer"));
     writeFile(second.filePath("lb/Sub.class"), fixtureClass("lb/Sub.class"));
     auto* a = new FileSystemClassLoader(QDir(first.path()));
     auto* b = new FileSystemClassLoader(QDir(second.path()));
@@ -98,12 +99,11 @@ TEST_F(ClassLoaderTest, FirstLoaderWinsLookupsWhileMergedMapsFavourTheLaterOne)
     const QList<Class*> peers = QMultiMap<QString, Class*>(all).values("Lla/Peer;");
     ASSERT_EQ(peers.size(), 2);
     // The later loader's entry comes first and is what lookups by name give.
-    EXPECT_EQ(descriptorOf(peers.at(0)), "Llb/Other;");
-    EXPECT_EQ(descriptorOf(peers.at(1)), "Lla/Peer;");
+    EXPECT_EQ(peers.at(0), b->loadClass("Lla/Peer;"));
+    EXPECT_EQ(peers.at(1), a->loadClass("Lla/Peer;"));
     EXPECT_EQ(all.value("Lla/Peer;"), b->loadClass("Lla/Peer;"));
     EXPECT_EQ(all.find("Lla/Peer;").value(), peers.at(0));
     EXPECT_EQ(all.begin().value(), peers.at(0));
-    // A class file whose own name differs is cached under the name asked for.
     EXPECT_EQ(b->getAllClasses().keys(), QStringList({"Lla/Peer;", "Llb/Sub;"}));
     // The parent's class is its own object, not the child's.
     EXPECT_NE(fromParent, a->loadClass("Lla/Peer;"));

@@ -1,5 +1,6 @@
 #include "FileSystemClassLoader.h"
 #include "Class.h"
+#include "ClassFileBuilder.h"
 #include "Classpath.h"
 #include "JarFileClassLoader.h"
 #include "JarFileReader.h"
@@ -56,9 +57,9 @@ TEST_F(FileSystemClassLoaderTest, WalksTheTreeCountingClassFilesAndOpeningArchiv
     writeFile(path("Foo.CLASS"), fixtureClass("la/Peer.class"));
     writeFile(path("lib.JAR"), readFile(fixture("archives/one.jar")));
     writeFile(path("notes.txt"), "x");
-    // Counted by its last suffix, but never loaded by its complete one.
+    // Counted by its last suffix, but not where any class is loaded from.
     writeFile(path("Foo.bar.class"), fixtureClass("la/Peer.class"));
-    // A directory with a class suffix is walked, not counted.
+    // A directory with a class suffix is walked, not counted; nor is any class loaded from it.
     writeFile(path("dir.class/la/Peer.class"), fixtureClass("la/Peer.class"));
 
     FileSystemClassLoader loader{QDir(dir.path())};
@@ -71,12 +72,14 @@ TEST_F(FileSystemClassLoaderTest, WalksTheTreeCountingClassFilesAndOpeningArchiv
               QStringList({"LTop;", "Lla/Base;", "Lla/Hidden;", "Lla/Outer$Inner;", "Lla/Outer;",
                            "Lla/Peer;", "Llb/Orphan;", "Llb/Other;", "Llb/Sub;", "Llb/SubSub;",
                            "Llc/Gone;"}));
-    // Every ".class" of the path goes, so the class under dir.class is looked for at
-    // dir/la/Peer.class and not found.
-    EXPECT_EQ(log.texts(Logger::L_DEBUG),
-              QStringList({QString("Could not read class Ldir/la/Peer; because the class file %1 "
-                                   "does not exist")
-                               .arg(path("dir/la/Peer.class"))}));
+    // The two files that are not where their class is loaded from are passed over, in walk
+    // order, each with the class it holds.
+    EXPECT_TRUE(log.texts(Logger::L_DEBUG).isEmpty());
+    const QString passedOver("Problem reading class file %1 - it holds class la.Peer, which is "
+                             "only read from %2");
+    EXPECT_EQ(log.texts(Logger::L_WARN),
+              QStringList({passedOver.arg(path("dir.class/la/Peer.class"), path("la/Peer.class")),
+                           passedOver.arg(path("Foo.bar.class"), path("la/Peer.class"))}));
     qDeleteAll(loader.jarLoaders);
 }
 
@@ -88,14 +91,17 @@ TEST_F(FileSystemClassLoaderTest, WalksEachDirectoryInNameOrderIgnoringCase)
     const QStringList inOrder = {"a.jar",   "B.jar", "c.jar", "D.jar", "e.jar", "F.jar", "g/y.jar",
                                  "g/Z.jar", "h.jar", "I.jar", "j.jar", "K.jar", "l.jar", "M.jar",
                                  "n.jar",   "O.jar", "p.jar", "Q.jar", "r.jar", "S.jar"};
-    const QByteArray base = fixtureClass("la/Base.class");
-    const QByteArray peer = fixtureClass("la/Peer.class");
+    // p.X with la.Base's members, or with none as la.Peer.
+    const QByteArray base = ClassFileBuilder::renamed(fixtureClass("la/Base.class"), "p/X");
+    const QByteArray peer = ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/X");
     // Made out of order; each archive holds a class named after it, a.jar and B.jar also p.X.
     QDir().mkpath(path("d/g"));
     for (int i = 0; i < inOrder.size(); ++i) {
         const QString name = inOrder.at(i * 7 % inOrder.size());
         const QString stem = QFileInfo(name).completeBaseName();
-        QList<ArchiveEntry> entries = {{"n/" + stem + ".class", peer}};
+        QList<ArchiveEntry> entries = {
+            {"n/" + stem + ".class",
+             ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "n/" + stem)}};
         if (stem == "a" || stem == "B")
             entries.append({"p/X.class", stem == "a" ? base : peer});
         writeArchive(path("d/" + name), entries, ArchiveFormat::ZipStored);
@@ -127,13 +133,14 @@ TEST_F(FileSystemClassLoaderTest, WalksEachDirectoryInNameOrderIgnoringCase)
     const std::unique_ptr<ClassLoader> parent(ClassLoader::create(classpath));
     const Class* cls = parent->loadClass("Lp/X;");
     ASSERT_NE(cls, nullptr);
-    EXPECT_EQ(cls->getName().toString(), "la.Base");
+    EXPECT_FALSE(cls->getFields().isEmpty());
 }
 
 // Names equal but for case follow each other in code-unit order, whatever order the file system
 // keeps: of two archives `Lib.jar` and `lib.jar` with one class, `Lib.jar` is consulted first.
 TEST_F(FileSystemClassLoaderTest, ArchivesNamedAlikeButForCaseAreWalkedUpperCaseFirst)
 {
+    // Each class with la.Base's members in the upper-case archive, with none in the other.
     const QByteArray upper = fixtureClass("la/Base.class");
     const QByteArray lower = fixtureClass("la/Peer.class");
     const QStringList stems = {"Lib", "Core", "Api", "Util", "Ext", "Tools"};
@@ -144,7 +151,8 @@ TEST_F(FileSystemClassLoaderTest, ArchivesNamedAlikeButForCaseAreWalkedUpperCase
         for (const QString& name :
              i % 2 ? QStringList({stem, stem.toLower()}) : QStringList({stem.toLower(), stem})) {
             writeArchive(path("d/" + name + ".jar"),
-                         {{"p/" + stem + ".class", name == stem ? upper : lower}},
+                         {{"p/" + stem + ".class",
+                           ClassFileBuilder::renamed(name == stem ? upper : lower, "p/" + stem)}},
                          ArchiveFormat::ZipStored);
         }
     }
@@ -162,7 +170,7 @@ TEST_F(FileSystemClassLoaderTest, ArchivesNamedAlikeButForCaseAreWalkedUpperCase
     for (const QString& stem : stems) {
         const Class* cls = parent->loadClass("Lp/" + stem + ";");
         ASSERT_NE(cls, nullptr) << stem.toStdString();
-        EXPECT_EQ(cls->getName().toString(), "la.Base") << stem.toStdString();
+        EXPECT_FALSE(cls->getFields().isEmpty()) << stem.toStdString();
     }
 }
 
@@ -197,7 +205,7 @@ TEST_F(FileSystemClassLoaderTest, ExplainsEveryFailedReadAtDebugLevel)
     EXPECT_TRUE(loader.readClassData("[Ljava/lang/String;").isEmpty());
     EXPECT_TRUE(loader.readClassData("Lno/Such;").isEmpty());
     EXPECT_TRUE(loader.readClassData("LFoo;").isEmpty());
-    // p/q.r/C.class loads as Lp/q/r/C;, whose file is p/q/r/C.class.
+    // p/q.r/C.class is where no class is loaded from: it is passed over, and said so.
     loader.loadAllClasses();
     EXPECT_TRUE(loader.getAllClasses().isEmpty());
 
@@ -210,9 +218,9 @@ TEST_F(FileSystemClassLoaderTest, ExplainsEveryFailedReadAtDebugLevel)
                               .arg(path("no/Such.class"))},
         {Logger::L_DEBUG, "Could not read class LFoo; because the file system object referenced "
                           "is not a file"},
-        {Logger::L_DEBUG, QString("Could not read class Lp/q/r/C; because the class file %1 does "
-                                  "not exist")
-                              .arg(path("p/q/r/C.class"))}};
+        {Logger::L_WARN, QString("Problem reading class file %1 - it holds class la.Peer, which "
+                                 "is only read from %2")
+                             .arg(path("p/q.r/C.class"), path("la/Peer.class"))}};
     EXPECT_EQ(log.lines, expected);
 }
 
@@ -262,7 +270,7 @@ TEST_F(FileSystemClassLoaderTest, PipesAndUnreadableFilesAreExplainedWithoutBein
 
 TEST_F(FileSystemClassLoaderTest, UnreadableClassFilesAndDirectoriesAreWarnedOfByName)
 {
-    writeFile(path("p/A.class"), fixtureClass("la/Peer.class"));
+    writeFile(path("p/A.class"), ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/A"));
     writeFile(path("p/B.class"), fixtureClass("Top.class"));
     writeFile(path("q/C.class"), fixtureClass("Top.class"));
     // Everyone may read the tree but for B.class and q, which nobody may.
@@ -333,10 +341,12 @@ TEST_F(FileSystemClassLoaderTest, LinkCyclesAreWalkedOnce)
     loader.loadAllClasses();
     const QStringList keys = sortedKeys(loader);
     // la is reached either directly or through the second link, whichever the listing meets
-    // first, but only once.
-    ASSERT_EQ(keys.size(), 2);
+    // first, but only once. Through the link its class file is not where la.Peer is loaded
+    // from, and is passed over with a WARN.
+    const bool direct = keys.contains("Lla/Peer;");
+    EXPECT_EQ(keys.size(), direct ? 2 : 1);
     EXPECT_TRUE(keys.contains("Llb/Other;"));
-    EXPECT_TRUE(keys.contains("Lla/Peer;") || keys.contains("Lagain/Peer;"));
+    EXPECT_EQ(log.texts(Logger::L_WARN).size(), direct ? 0 : 1);
     qDeleteAll(loader.jarLoaders);
 }
 
@@ -374,15 +384,19 @@ TEST_F(FileSystemClassLoaderTest, LoadingAllOnSeveralThreadsDefinesAndLogsAsOneB
 {
     // Enough classes to be parsed on several threads, with files that are rejected, empty,
     // repeated or unreachable under their walked name among them.
-    const QByteArray good = fixtureClass("la/Base.class");
-    const QByteArray bad = good.left(good.size() / 2);
+    const QByteArray base = fixtureClass("la/Base.class");
+    const auto good = [&base](const QString& name) {
+        return ClassFileBuilder::renamed(base, name);
+    };
+    const QByteArray bad = base.left(base.size() / 2);
     QList<ArchiveEntry> entries;
     for (int i = 0; i < 300; ++i)
-        entries.append({QString("p/C%1.class").arg(i), i % 37 == 5 ? bad : good});
+        entries.append(
+            {QString("p/C%1.class").arg(i), i % 37 == 5 ? bad : good(QString("p/C%1").arg(i))});
     entries.insert(40, {"p/Empty.class", {}});
-    entries.insert(90, {"p/q.r/D.class", good});
-    entries.append({"p/C5.class", good});  // a repeat of a rejected class
-    entries.append({"p/C200.class", bad}); // a repeat of a defined one
+    entries.insert(90, {"p/q.r/D.class", good("p/q/r/D")});
+    entries.append({"p/C5.class", good("p/C5")}); // a repeat of a rejected class
+    entries.append({"p/C200.class", bad});        // a repeat of a defined one
     for (const ArchiveEntry& entry : entries.mid(0, 300))
         writeFile(path("tree/" + entry.path), entry.data);
 
@@ -399,9 +413,10 @@ TEST_F(FileSystemClassLoaderTest, LoadingAllOnSeveralThreadsDefinesAndLogsAsOneB
     const auto treeByOne = loadAll(&oneTree, 1);
     EXPECT_EQ(loadAll(&manyTree, 8), treeByOne);
     EXPECT_EQ(treeByOne.second.size(), 300 - 2 - 8);
-    EXPECT_TRUE(log.texts(Logger::L_DEBUG)
-                    .contains("Could not read class Lp/q/r/D; because the class file " +
-                              path("tree/p/q/r/D.class") + " does not exist"));
+    EXPECT_EQ(treeByOne.first.last(),
+              LogLine({Logger::L_WARN, "Problem reading class file " + path("tree/p/q.r/D.class") +
+                                           " - it holds class p.q.r.D, which is only read from " +
+                                           path("tree/p/q/r/D.class")}));
 
     // A ZIP archive is read entry by entry on the threads, a tar archive in one pass.
     for (const ArchiveFormat format : {ArchiveFormat::ZipDeflated, ArchiveFormat::Tar}) {
@@ -411,7 +426,7 @@ TEST_F(FileSystemClassLoaderTest, LoadingAllOnSeveralThreadsDefinesAndLogsAsOneB
         JarFileClassLoader manyJar(path("many.jar"));
         const auto jarByOne = loadAll(&oneJar, 1);
         EXPECT_EQ(loadAll(&manyJar, 8), jarByOne);
-        EXPECT_EQ(jarByOne.second.size(), 300 - 8 + 1);
+        EXPECT_EQ(jarByOne.second.size(), 300 - 8);
         EXPECT_TRUE(
             jarByOne.first.contains({Logger::L_WARN, "Problem reading p.Empty in archive " +
                                                          path("many.jar") + " - read 0 bytes"}));

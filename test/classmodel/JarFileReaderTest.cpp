@@ -1,5 +1,7 @@
 #include "JarFileReader.h"
 #include "Class.h"
+#include "ClassFileBuilder.h"
+#include "FileSystemClassLoader.h"
 #include "JarFileClassLoader.h"
 #include "JavaClassLoader.h"
 #include "LoaderTestSupport.h"
@@ -394,13 +396,14 @@ TEST_F(JarFileReaderTest, OneSequentialPassGivesTheSameAnswersAndLinesAsSingleRe
     // Rejected, empty and duplicate entries, in an order that makes the pass fall back.
     const QByteArray good = fixtureClass("la/Base.class");
     const QByteArray bad = good.left(good.size() / 2);
-    const QList<ArchiveEntry> entries = {{"p/A.class", good},
-                                         {"p/Bad.class", bad},
-                                         {"README", "text"},
-                                         {"p/Empty.class", {}},
-                                         {"p/Bad.class", good},
-                                         {"p/A.class", bad},
-                                         {"q/C.class", fixtureClass("la/Peer.class")}};
+    const QList<ArchiveEntry> entries = {
+        {"p/A.class", ClassFileBuilder::renamed(good, "p/A")},
+        {"p/Bad.class", bad},
+        {"README", "text"},
+        {"p/Empty.class", {}},
+        {"p/Bad.class", ClassFileBuilder::renamed(good, "p/Bad")},
+        {"p/A.class", bad},
+        {"q/C.class", ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "q/C")}};
     writeArchive(path("mixed.jar"), entries, ArchiveFormat::ZipDeflated);
 
     JarFileClassLoader single(path("mixed.jar"));
@@ -511,7 +514,8 @@ TEST_F(JarFileReaderTest, ReadsInAnyOrderGiveTheFirstEntryOfEachName)
 TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
 {
     const QByteArray base = fixtureClass("la/Base.class");
-    writeArchive(path("crc.jar"), {{"la/Base.class", base}, {"la/Peer.class", base}},
+    const QByteArray peer = ClassFileBuilder::renamed(base, "la/Peer");
+    writeArchive(path("crc.jar"), {{"la/Base.class", base}, {"la/Peer.class", peer}},
                  ArchiveFormat::ZipStored);
     QByteArray zip = readFile(path("crc.jar"));
     // One changed byte inside the first entry's stored data: java/lang/Object becomes
@@ -534,7 +538,7 @@ TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
     EXPECT_EQ(reader.classNames, QStringList({"Lla/Base;", "Lla/Peer;"}));
     EXPECT_TRUE(reader.readClass("Lla/Base;").isEmpty());
     checkLines();
-    EXPECT_EQ(reader.readClass("Lla/Peer;"), base);
+    EXPECT_EQ(reader.readClass("Lla/Peer;"), peer);
     EXPECT_TRUE(log.lines.isEmpty());
 
     // The same in one pass over the archive.
@@ -590,13 +594,17 @@ TEST_F(JarFileReaderTest, ReadsPastTheKeptLimitGiveTheAnswersAndLinesOfAFullRead
     // parse rejects and a duplicate among them.
     const QByteArray classes[] = {fixtureClass("la/Base.class"), fixtureClass("la/Peer.class"),
                                   fixtureClass("lb/Other.class")};
+    // Class p/C<i> made of classes[source].
+    const auto classAt = [&classes](int source, int i) {
+        return ClassFileBuilder::renamed(classes[source], QString("p/C%1").arg(i));
+    };
     QList<ArchiveEntry> entries;
     for (int i = 0; i < 40; ++i)
-        entries.append({QString("p/C%1.class").arg(i), classes[i % 3]});
+        entries.append({QString("p/C%1.class").arg(i), classAt(i % 3, i)});
     entries.insert(5, {"p/Empty.class", {}});
     entries.insert(9, {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"});
     entries.insert(20, {"p/Bad.class", classes[0].left(100)});
-    entries.append({"p/C7.class", classes[0]});
+    entries.append({"p/C7.class", classAt(0, 7)});
     const qint64 limit = 2048;
 
     for (const ArchiveFormat format :
@@ -606,7 +614,9 @@ TEST_F(JarFileReaderTest, ReadsPastTheKeptLimitGiveTheAnswersAndLinesOfAFullRead
         writeArchive(name, entries, format);
         // The copy of p/C7 that is read: the first in a walk, the directory's last in a ZIP.
         const bool isZip = format != ArchiveFormat::Tar;
-        const auto classOf = [&](int i) { return isZip && i == 7 ? classes[0] : classes[i % 3]; };
+        const auto classOf = [&](int i) {
+            return isZip && i == 7 ? classAt(0, 7) : classAt(i % 3, i);
+        };
         QList<LogLine> listingLines;
         if (isZip)
             listingLines.append({Logger::L_WARN, "Problem reading archive " + name +
@@ -818,12 +828,13 @@ TEST_F(JarFileReaderTest, DirectoryIsReadToItsStatedSizeWhateverCountItsEndRecor
 
 TEST_F(JarFileReaderTest, NameStoredTwiceIsReadFromTheDirectorysLastRecordWithAWarning)
 {
-    const QByteArray clean = fixtureClass("la/Base.class");
-    const QByteArray other = fixtureClass("la/Peer.class");
+    // Two classes p.A: la.Base's members, and none as la.Peer.
+    const QByteArray clean = ClassFileBuilder::renamed(fixtureClass("la/Base.class"), "p/A");
+    const QByteArray other = ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/A");
     for (const bool cleanFirst : {true, false}) {
         HandMadeZip zip;
         zip.add("p/A.class", cleanFirst ? clean : other);
-        zip.add("p/B.class", other);
+        zip.add("p/B.class", ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/B"));
         zip.add("p/A.class", cleanFirst ? other : clean);
         const QString name = path(cleanFirst ? "clean-first.jar" : "clean-last.jar");
         writeFile(name, zip.bytes());
@@ -839,7 +850,7 @@ TEST_F(JarFileReaderTest, NameStoredTwiceIsReadFromTheDirectorysLastRecordWithAW
         EXPECT_EQ(loader.reader->readClass("Lp/A;"), cleanFirst ? other : clean);
         const Class* cls = loader.getAllClasses().value("Lp/A;");
         ASSERT_NE(cls, nullptr);
-        EXPECT_EQ(cls->getName().toString(), cleanFirst ? "la.Peer" : "la.Base");
+        EXPECT_EQ(cls->getFields().isEmpty(), cleanFirst);
         EXPECT_TRUE(log.lines.isEmpty());
     }
 }
@@ -872,8 +883,8 @@ TEST_F(JarFileReaderTest, EndRecordBytesInTheCommentOrAfterTheArchiveHideNothing
 
 TEST_F(JarFileReaderTest, ZipWithoutItsDirectoryIsReadEntryByEntryWithOneWarning)
 {
-    const QByteArray a = fixtureClass("la/Base.class");
-    const QByteArray b = fixtureClass("la/Peer.class");
+    const QByteArray a = ClassFileBuilder::renamed(fixtureClass("la/Base.class"), "p/A");
+    const QByteArray b = ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/B");
     HandMadeZip zip;
     zip.add("p/A.class", a);
     zip.add("p/B.class", b);
@@ -912,4 +923,109 @@ TEST_F(JarFileReaderTest, LocalHeaderMethodOrChecksumUnlikeTheDirectorysIsWarned
                                                        "with the central directory"}}));
         log.lines.clear();
     }
+}
+
+TEST_F(JarFileReaderTest, ClassesForLaterReleasesArePassedOverWithOneWarningPerArchive)
+{
+    // A multi-release archive: each later copy of la.Base has no members, the base copy has.
+    const QByteArray base = fixtureClass("la/Base.class");
+    const QByteArray later = ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "la/Base");
+    const QList<ArchiveEntry> entries = {
+        {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMulti-Release: true\n"},
+        {"META-INF/versions/9/la/Base.class", later},
+        {"META-INF/versions/9/module-info.class", fixtureClass("la/Peer.class")},
+        {"META-INF/versions/9/la/notes.txt", "not a class"},
+        {"la/Base.class", base},
+        {"META-INF/versions/10/la/Base.class", later}};
+    const QString passedOver("Problem reading archive %1 - %2 for later Java releases (under "
+                             "META-INF/versions/) %3 passed over");
+    // Read through the central directory, and walked (a tar archive, a ZIP archive cut inside
+    // its directory).
+    writeArchive(path("mr.jar"), entries, ArchiveFormat::ZipDeflated);
+    writeArchive(path("mr.tar.jar"), entries, ArchiveFormat::Tar);
+    writeFile(path("mr-cut.jar"),
+              readFile(path("mr.jar")).left(centralDirectoryOffset(readFile(path("mr.jar"))) + 10));
+    writeArchive(path("one.jar"), {entries.at(1), entries.at(4)}, ArchiveFormat::ZipStored);
+    for (const QString name : {"mr.jar", "mr.tar.jar", "mr-cut.jar", "one.jar"}) {
+        SCOPED_TRACE(name.toStdString());
+        log.lines.clear();
+        JarFileClassLoader loader(path(name));
+        loader.loadAllClasses();
+        EXPECT_EQ(loader.reader->classNames, QStringList({"Lla/Base;"}));
+        const Class* cls = loader.getAllClasses().value("Lla/Base;");
+        ASSERT_NE(cls, nullptr);
+        EXPECT_FALSE(cls->getFields().isEmpty());
+        const QString line = name == "one.jar"
+                                 ? passedOver.arg(path(name), "1 class entry", "was")
+                                 : passedOver.arg(path(name), "3 class entries", "were");
+        EXPECT_EQ(log.texts(Logger::L_WARN).filter("META-INF/versions/"), QStringList({line}));
+    }
+}
+
+TEST_F(JarFileReaderTest, ClassIsOnlyReadFromTheEntryOrFileNamedAfterIt)
+{
+    // p.A with la.Base's members is the real one; every look-alike holds a p.A without any,
+    // and comes first.
+    const QByteArray real = ClassFileBuilder::renamed(fixtureClass("la/Base.class"), "p/A");
+    const QByteArray peer = fixtureClass("la/Peer.class");
+    const QByteArray fake = ClassFileBuilder::renamed(peer, "p/A");
+    const QStringList lookAlikes = {"p.A.class",   "p/A.class.class", "p.class/A.class",
+                                    "./p/A.class", "../p/A.class",    "/p/A.class",
+                                    "p\\A.class",  "p//A.class",      "BOOT-INF/classes/p/A.class"};
+    QList<ArchiveEntry> entries;
+    for (const QString& lookAlike : lookAlikes)
+        entries.append({lookAlike, fake});
+    entries.append({"p/A.class", real});
+    // Another class, q.B; and p.F before the real one.
+    entries.append({"r/A.class", ClassFileBuilder::renamed(peer, "q/B")});
+    entries.append({"p/E.class", ClassFileBuilder::renamed(peer, "p/F")});
+    entries.append({"p/F.class", ClassFileBuilder::renamed(peer, "p/F")});
+
+    const auto expectRealOnes = [&](ClassLoader* loader, const QStringList& warnings) {
+        loader->loadAllClasses();
+        EXPECT_EQ(loader->getAllClasses().keys(), QStringList({"Lp/A;", "Lp/F;"}));
+        const Class* cls = loader->getAllClasses().value("Lp/A;");
+        ASSERT_NE(cls, nullptr);
+        EXPECT_FALSE(cls->getFields().isEmpty());
+        QStringList sorted = log.texts(Logger::L_WARN);
+        sorted.sort();
+        EXPECT_EQ(sorted, warnings);
+        log.lines.clear();
+    };
+    const auto warnings = [&](const QString& holds, const QString& lookAlikeOf) {
+        QStringList lines;
+        for (const QString& lookAlike : lookAlikes)
+            lines.append(holds.arg(lookAlike, "p.A", lookAlikeOf.arg("p/A.class")));
+        lines.append(holds.arg("r/A.class", "q.B", lookAlikeOf.arg("q/B.class")));
+        lines.append(holds.arg("p/E.class", "p.F", lookAlikeOf.arg("p/F.class")));
+        lines.sort();
+        return lines;
+    };
+
+    for (const ArchiveFormat format : {ArchiveFormat::ZipDeflated, ArchiveFormat::Tar}) {
+        SCOPED_TRACE(int(format));
+        writeArchive(path("names.jar"), entries, format);
+        JarFileClassLoader loader(path("names.jar"));
+        EXPECT_EQ(loader.reader->readClass("Lp/A;"), real);
+        expectRealOnes(&loader,
+                       warnings("Problem reading archive " + path("names.jar") +
+                                    " - entry %1 holds class %2, which is only read from %3",
+                                "entry %1"));
+    }
+
+    // Files under a classpath directory, where the paths can be had.
+    for (const ArchiveEntry& entry : qAsConst(entries)) {
+        if (!entry.path.startsWith('.') && !entry.path.startsWith('/') &&
+            !entry.path.contains("//"))
+            writeFile(path("tree/" + entry.path), entry.data);
+    }
+    FileSystemClassLoader tree{QDir(path("tree"))};
+    QStringList treeWarnings;
+    for (const QString& line : warnings("Problem reading class file " + path("tree/") +
+                                            "%1 - it holds class %2, which is only read from %3",
+                                        path("tree/") + "%1")) {
+        if (!line.contains("tree/.") && !line.contains("tree//") && !line.contains("tree/p//"))
+            treeWarnings.append(line);
+    }
+    expectRealOnes(&tree, treeWarnings);
 }

@@ -72,6 +72,22 @@ TEST(ClassFileReaderFixtures, EveryFixtureReadsWithoutAMessage)
     }
 }
 
+TEST(ClassFileReaderFixtures, BytesAfterTheEndRejectTheFile)
+{
+    const QByteArray real = readFixtureClass(fixtureClassPaths().value(0));
+    ASSERT_FALSE(real.isEmpty());
+    // One stray byte, and the megabytes of zeros that a padded file drags along.
+    for (const QByteArray& extra : {QByteArray(1, 'x'), QByteArray(8 * 1024 * 1024, 0)}) {
+        const FilePtr f = parse(real + extra);
+        EXPECT_TRUE(f->checkLog.hasError);
+        EXPECT_EQ(f->checkLog.messages,
+                  QStringList(QString("Warning - Class file format error - %1 extra bytes at "
+                                      "offset %2 after the end of the class file")
+                                  .arg(extra.size())
+                                  .arg(real.size())));
+    }
+}
+
 TEST(ClassFileReaderFixtures, LongAndDoubleConstantsAreFollowedByPlaceholders)
 {
     const FilePtr f = parse(readFixtureClass("fixtures/Constants.class"));

@@ -1,5 +1,6 @@
 #include "ThreadCrew.h"
 #include "Class.h"
+#include "ClassFileBuilder.h"
 #include "FileSystemClassLoader.h"
 #include "JarFileClassLoader.h"
 #include "LoaderTestSupport.h"
@@ -122,7 +123,7 @@ public:
                 if (name == failing)
                     throw std::bad_alloc();
                 ClassData data;
-                data.bytes = bytes;
+                data.bytes = ClassFileBuilder::renamed(bytes, name.mid(1, name.size() - 2));
                 data.lines.append(qMakePair(Logger::L_DEBUG, "read " + name));
                 return data;
             },
@@ -135,7 +136,9 @@ TEST_F(CrewLoaderTest, LoadsWithoutThreadsAsWithThemAndPassesFailuresOn)
     const QByteArray good = fixtureClass("la/Base.class");
     QList<ArchiveEntry> entries;
     for (int i = 0; i < 100; ++i)
-        entries.append({QString("p/C%1.class").arg(i), i % 9 == 4 ? good.left(30) : good});
+        entries.append({QString("p/C%1.class").arg(i),
+                        i % 9 == 4 ? good.left(30)
+                                   : ClassFileBuilder::renamed(good, QString("p/C%1").arg(i))});
     for (const ArchiveEntry& entry : qAsConst(entries))
         writeFile(path("tree/" + entry.path), entry.data);
     writeArchive(path("all.jar"), entries, ArchiveFormat::ZipDeflated);

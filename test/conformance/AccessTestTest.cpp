@@ -1,3 +1,4 @@
+#include "ClassFileBuilder.h"
 #include "Classpath.h"
 #include "ConformanceTestSupport.h"
 #include "InterfaceTest.h"
@@ -517,9 +518,11 @@ TEST_F(AccessTestRun, ReadingAheadOnSeveralThreadsScoresAndLogsAsOneThread)
     // Many copies of the code under test, a broken one and one in two entries.
     const QString user = fixtures + "/user/user/";
     for (int i = 0; i < 70; ++i) {
-        for (const char* name : {"Child", "Stranger", "Walker"})
-            writeFile(path(QString("many/copy/%1%2.class").arg(name).arg(i)),
-                      readBytes(user + name + ".class"));
+        for (const char* name : {"Child", "Stranger", "Walker"}) {
+            const QString copy = QString("user/%1%2").arg(name).arg(i);
+            writeFile(path("many/" + copy + ".class"),
+                      ClassFileBuilder::renamed(readBytes(user + name + ".class"), copy));
+        }
     }
     writeFile(path("many/copy/Broken.class"), hidden.left(20));
     copyTree(path("user"), path("again"));

@@ -1,9 +1,65 @@
 #include "ClassFileBuilder.h"
 
+#include <QVector>
+
 ClassFileBuilder::ClassFileBuilder(const QString& className, const QString& parentName)
 {
     thisClass = classEntry(className);
     superClass = parentName.isEmpty() ? 0 : classEntry(parentName);
+}
+
+QByteArray ClassFileBuilder::renamed(const QByteArray& classFile, const QString& name)
+{
+    const auto u2At = [&classFile](int at) {
+        return at + 2 <= classFile.size()
+                   ? int(quint8(classFile[at]) << 8 | quint8(classFile[at + 1]))
+                   : 0;
+    };
+    // Where each constant-pool entry starts, by index.
+    QVector<int> entries(qMax(1, u2At(8)), 0);
+    int pos = 10;
+    for (int i = 1; i < entries.size() && pos < classFile.size(); ++i) {
+        entries[i] = pos;
+        switch (quint8(classFile[pos])) {
+        case 1:
+            pos += 3 + u2At(pos + 1);
+            break;
+        case 7:
+        case 8:
+        case 16:
+        case 19:
+        case 20:
+            pos += 3;
+            break;
+        case 15:
+            pos += 4;
+            break;
+        case 5:
+        case 6:
+            pos += 9;
+            ++i;
+            break;
+        case 3:
+        case 4:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 17:
+        case 18:
+            pos += 5;
+            break;
+        default:
+            return QByteArray();
+        }
+    }
+    const int thisClass = u2At(pos + 2);
+    if (thisClass <= 0 || thisClass >= entries.size())
+        return QByteArray();
+    const int nameEntry = entries.value(u2At(entries[thisClass] + 1));
+    const QByteArray text = name.toUtf8();
+    return classFile.left(nameEntry + 1) + u2(quint32(text.size())) + text +
+           classFile.mid(nameEntry + 3 + u2At(nameEntry + 1));
 }
 
 QByteArray ClassFileBuilder::u1(quint32 v)
@@ -25,7 +81,7 @@ quint16 ClassFileBuilder::raw(const QByteArray& bytes, int n)
 {
     const quint16 index = nextIndex();
     pool += bytes;
-    slots += n;
+    poolSlots += n;
     return index;
 }
 
@@ -151,7 +207,7 @@ void ClassFileBuilder::addCodeMethod(const QByteArray& bytecode, const QString& 
 QByteArray ClassFileBuilder::build() const
 {
     QByteArray bytes = u4(0xCAFEBABE) + u2(minorVersion) + u2(majorVersion);
-    bytes += u2(quint32(poolCount < 0 ? slots + 1 : poolCount)) + pool;
+    bytes += u2(quint32(poolCount < 0 ? poolSlots + 1 : poolCount)) + pool;
     bytes += u2(accessFlags) + u2(thisClass) + u2(superClass);
     bytes += u2(quint32(interfaces.size()));
     for (quint16 i : interfaces)

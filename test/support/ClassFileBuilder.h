@@ -22,6 +22,10 @@ public:
     static QByteArray u2(quint32 v);
     static QByteArray u4(quint32 v);
 
+    // A real class file given another own name (an internal name such as "p/A"): the text that
+    // its this_class entry names is replaced. Empty when the constant pool cannot be walked.
+    static QByteArray renamed(const QByteArray& classFile, const QString& name);
+
     // Constant-pool entries; each returns the index of the entry it adds.
     quint16 utf8(const QString& text);
     quint16 integer(qint32 value);
@@ -37,9 +41,9 @@ public:
     // A Fieldref (9), Methodref (10) or InterfaceMethodref (11) with raw indexes.
     quint16 refAt(quint8 tag, quint16 classIndex, quint16 nameAndTypeIndex);
     // Any bytes as one entry taking the given number of indexes.
-    quint16 raw(const QByteArray& bytes, int slots = 1);
+    quint16 raw(const QByteArray& bytes, int slotCount = 1);
     // The index that the next entry will get.
-    quint16 nextIndex() const { return quint16(slots + 1); }
+    quint16 nextIndex() const { return quint16(poolSlots + 1); }
 
     // An attribute with the given name and content; length is the content's size unless given.
     QByteArray attribute(const QString& name, const QByteArray& content, qint64 length = -1);
@@ -73,5 +77,5 @@ public:
 
 private:
     QByteArray pool;
-    int slots = 0;
+    int poolSlots = 0;
 };
