@@ -120,7 +120,9 @@ private:
     // The records of a ZIP archive's central directory, in directory order, each local header's
     // offset taken from the file's start (names as bytes; no path yet). False when the file ends in
     // no directory, or in one that does not add up: the archive is then not read through it.
-    static bool readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records);
+    // `refusal` gets why the Java runtime opens no such archive at all, or is left empty.
+    static bool readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records,
+                                     QString* refusal);
     void populateClassNames();
     // Lists the entries of the central directory of the file open in `rd`; false when the file
     // is no ZIP archive with a directory that can be read, and nothing is listed.
