@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -260,6 +261,8 @@ JarFileReader::JarFileReader(const QString& path, qint64 maxKeptBytes)
     : rdRead(new readerdata_t(path)), rdList(new readerdata_t(path)), maxKeptBytes(maxKeptBytes),
       path(path), inLibraryFilters(0)
 {
+    // Only reads for classes: the listing still says where the file itself ends.
+    rdRead->closesCutZip = true;
     try {
         inLibraryFilters = findInLibraryFilters();
         // The sessions open their file only while they run, so an idle reader holds no handle.
@@ -837,6 +840,7 @@ bool JarFileReader::beginSession(readerdata_t* rd, LogLines* lines)
     endSession(rd);
     openFile(rd);
     rd->stream.resetStatus();
+    rd->cutZipClosed = false;
     if (needsOutsideProgram(rd, lines))
         return false;
     rd->arch = newReader();
@@ -948,8 +952,21 @@ int JarFileReader::open(archive* a, void* clientData)
 ssize_t JarFileReader::read(archive* a, void* clientData, const void** block)
 {
     auto* rd = static_cast<readerdata_t*>(clientData);
-    if (rd->stream.atEnd())
-        return 0;
+    if (rd->stream.atEnd()) {
+        // The library checks an entry that ends in a data descriptor only once it can look 24
+        // bytes ahead, as far as a ZIP64 descriptor reaches; the jar tool's descriptors are 16
+        // bytes long. A JAR cut right before its directory would lose its last entry, whole as
+        // it is, so a read for a class finds an empty archive's end record after it instead.
+        static const char emptyEnd[22] = {'P', 'K', 5, 6};
+        char last[4];
+        if (!rd->closesCutZip || rd->cutZipClosed || rd->file.size() < 16 ||
+            ::pread(rd->file.handle(), last, sizeof(last), rd->file.size() - 16) != 4 ||
+            memcmp(last, "PK\x07\x08", 4) != 0)
+            return 0;
+        rd->cutZipClosed = true;
+        *block = emptyEnd;
+        return sizeof(emptyEnd);
+    }
     *block = rd->buffer;
     const int count = rd->stream.readRawData(rd->buffer, sizeof(rd->buffer));
     if (count < 0) {
@@ -980,6 +997,8 @@ int64_t JarFileReader::seek(archive*, void* clientData, int64_t offset, int when
     if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset) || base + offset < 0)
         return ARCHIVE_FATAL;
     const int64_t position = base + offset;
+    // Whatever a read at the file's end finds there, it finds again after a seek.
+    rd->cutZipClosed = false;
     return rd->file.seek(position) ? position : ARCHIVE_FATAL;
 }
 

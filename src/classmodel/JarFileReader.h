@@ -63,6 +63,10 @@ public:
         archive* arch = nullptr;
         // Why the session could not open the file ("<path>: <reason>"); empty when it could.
         QByteArray openFailure;
+        // Whether the read callback follows a file that ends in a ZIP data descriptor with the
+        // end record of an empty archive, and whether it has done so since the last seek.
+        bool closesCutZip = false;
+        bool cutZipClosed = false;
         // The block that the read callback hands to the library.
         char buffer[4096];
     };

@@ -1024,3 +1024,21 @@ TEST_F(JarFileReaderTest, ArchiveTheRuntimeRefusesIsReadWithOneWarningSayingWhy)
         log.lines.clear();
     }
 }
+
+TEST_F(JarFileReaderTest, JarToolArchiveCutBeforeItsDirectoryKeepsItsLastClass)
+{
+    // The jar tool's last entry, a class, ends in a data descriptor and then the file.
+    const QByteArray jar = readFile(fixture("archives/all.jar"));
+    const qint64 directory = centralDirectoryOffset(jar);
+    ASSERT_GT(directory, 0);
+    writeFile(path("cut.jar"), jar.left(int(directory)));
+    JarFileClassLoader loader(path("cut.jar"));
+    ASSERT_EQ(loader.reader->classNames.last(), "Llc/Gone;");
+    log.lines.clear();
+    loader.loadAllClasses();
+    EXPECT_EQ(loader.getAllClasses().size(), 11);
+    JarFileReader reader(path("cut.jar"));
+    log.lines.clear();
+    EXPECT_EQ(reader.readClass("Llc/Gone;"), fixtureClass("lc/Gone.class"));
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.first().text.toStdString();
+}
