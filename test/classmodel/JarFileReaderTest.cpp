@@ -900,11 +900,22 @@ TEST_F(JarFileReaderTest, EndRecordBytesInTheCommentOrAfterTheArchiveHideNothing
     }
     EXPECT_TRUE(log.lines.isEmpty());
 
-    // Nothing but end-record signatures: each is looked at once, and none is taken.
-    writeFile(path("signatures.jar"), QByteArray("PK\x05\x06", 4).repeated(30000));
+    // Nothing but end-record signatures: each is looked at once, and none is taken, so the file
+    // is walked as one without an end record. Behind an archive, as many as an end record's
+    // comment could hold are each passed over on the way to the archive's own end record.
+    const QByteArray signature("PK\x05\x06", 4);
+    writeFile(path("signatures.jar"), signature.repeated(30000));
     JarFileReader signatures(path("signatures.jar"));
     EXPECT_FALSE(signatures.readsConcurrently());
     EXPECT_TRUE(signatures.classNames.isEmpty());
+    EXPECT_EQ(log.lines, QList<LogLine>({{Logger::L_WARN,
+                                          "Problem reading archive " + path("signatures.jar") +
+                                              " - its central directory is missing or "
+                                              "unreadable; its entries were read one by one"}}));
+    writeFile(path("behind.jar"), zip.bytes() + signature.repeated(65535 / 4));
+    JarFileReader behind(path("behind.jar"));
+    EXPECT_TRUE(behind.readsConcurrently());
+    EXPECT_EQ(behind.classNames, QStringList({"Lp/A;", "Lp/B;"}));
 }
 
 TEST_F(JarFileReaderTest, ZipWithoutItsDirectoryIsReadEntryByEntryWithOneWarning)
@@ -1041,4 +1052,54 @@ TEST_F(JarFileReaderTest, JarToolArchiveCutBeforeItsDirectoryKeepsItsLastClass)
     log.lines.clear();
     EXPECT_EQ(reader.readClass("Llc/Gone;"), fixtureClass("lc/Gone.class"));
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.first().text.toStdString();
+}
+
+TEST_F(JarFileReaderTest, EndRecordIsTakenWhereTheRuntimeTakesIt)
+{
+    const QByteArray a = fixtureClass("la/Base.class");
+    const QByteArray b = fixtureClass("la/Peer.class");
+    HandMadeZip zip;
+    zip.add("p/A.class", a);
+    zip.add("p/B.class", b);
+    // A directory record of another archive, and an end record that names it as the whole
+    // directory of an archive starting at that record, where there is no local header.
+    HandMadeZip other;
+    other.add("q/X.class", b);
+    const QByteArray stray =
+        other.directory + HandMadeZip::endRecord(1, quint64(other.directory.size()), 0, 0);
+    HandMadeZip full;
+    for (int i = 0; i < 65535; ++i)
+        full.add("q/C" + QByteArray::number(i) + ".class", "x");
+    const QString walked = "Problem reading archive %1 - its central directory is missing or "
+                           "unreadable; its entries were read one by one";
+    const struct
+    {
+        const char* file;
+        QByteArray bytes;
+        int classes;
+        bool central;
+    } cases[] = {
+        {"comment.jar", zip.bytes(-1, QByteArray(40000, 'c')), 2, true},
+        // The end record farther from the file's end than an end record and its comment reach.
+        {"appended.jar", zip.bytes() + QByteArray(70000, 'x'), 2, false},
+        {"empty.jar", HandMadeZip().bytes(), 0, true},
+        {"stray.jar", zip.bytes() + stray + "some text", 2, true},
+        // All ones in the count, and no ZIP64 records: the count is simply that.
+        {"full.jar", full.bytes(), 65535, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = path(c.file);
+        writeFile(name, c.bytes);
+        JarFileReader reader(name);
+        EXPECT_EQ(reader.readsConcurrently(), c.central);
+        ASSERT_EQ(reader.classNames.size(), c.classes);
+        if (c.classes == 2) {
+            EXPECT_EQ(reader.classNames, QStringList({"Lp/A;", "Lp/B;"}));
+            EXPECT_EQ(reader.readClass("Lp/B;"), b);
+        }
+        EXPECT_EQ(log.lines, c.central ? QList<LogLine>()
+                                       : QList<LogLine>({{Logger::L_WARN, walked.arg(name)}}));
+        log.lines.clear();
+    }
 }
