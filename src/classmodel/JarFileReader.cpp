@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -264,6 +265,8 @@ JarFileReader::JarFileReader(const QString& path, qint64 maxKeptBytes)
     : rdRead(new readerdata_t(path)), rdList(new readerdata_t(path)), maxKeptBytes(maxKeptBytes),
       path(path), inLibraryFilters(0)
 {
+    // Only reads for classes: the listing still says where the file itself ends.
+    rdRead->closesCutZip = true;
     try {
         inLibraryFilters = findInLibraryFilters();
         // The sessions open their file only while they run, so an idle reader holds no handle.
@@ -297,7 +300,8 @@ void JarFileReader::populateClassNames()
         listStream();
 }
 
-bool JarFileReader::readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records)
+bool JarFileReader::readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records,
+                                         QString* refusal)
 {
     // The end record (22 bytes) may be followed by a comment of up to 65535 bytes.
     const qint64 tailLength = qMin<qint64>(fileSize, 22 + 65535);
@@ -330,96 +334,139 @@ bool JarFileReader::readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>
     }
     if (!record)
         return false;
-    quint64 count = le16(record + 10);
-    quint64 directorySize = le32(record + 12);
-    quint64 directoryOffset = le32(record + 16);
-    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
-        // ZIP64: a 20-byte locator right before the end record points at the 56-byte ZIP64 end
-        // record, which holds the real count, size and offset. Without them the end record's
-        // own values stand: an archive of 65535 entries needs no ZIP64 records.
-        const QByteArray locator = bytesAt(fd, recordAt - 20, 20);
-        const quint64 at = locator.startsWith(QByteArray("PK\x06\x07", 4))
-                               ? le64(reinterpret_cast<const uchar*>(locator.constData()) + 8)
-                               : quint64(fileSize);
-        const QByteArray end64 =
-            at < quint64(fileSize) ? bytesAt(fd, qint64(at), 56) : QByteArray();
-        if (end64.startsWith(QByteArray("PK\x06\x06", 4))) {
-            const auto* r = reinterpret_cast<const uchar*>(end64.constData());
-            count = le64(r + 32);
-            directorySize = le64(r + 40);
-            directoryOffset = le64(r + 48);
-            recordAt = qint64(at);
-        }
-    }
-    // The directory ends where the end record starts. Bytes in front of the archive (a launcher
-    // script) shift every offset that the archive states by the same amount.
-    if (directorySize > quint64(recordAt) || directorySize > quint64(maxCentralDirectorySize) ||
-        directoryOffset > quint64(recordAt) - directorySize)
-        return false;
-    const qint64 base = recordAt - qint64(directorySize) - qint64(directoryOffset);
-    const QByteArray directory =
-        bytesAt(fd, recordAt - qint64(directorySize), qint64(directorySize));
-    if (directory.size() != int(directorySize))
-        return false;
-    const auto* data = reinterpret_cast<const uchar*>(directory.constData());
-    const int size = directory.size();
-    int pos = 0;
-    // The count is a hint only: older writers let it wrap past 65535 entries, and the Java
-    // runtime reads records until the directory's size is used up.
-    records->reserve(int(qMin<quint64>(count, directorySize / 46)));
-    // Each record: a fixed part of 46 bytes, then its name, extra fields and comment.
-    while (pos < size) {
-        if (size - pos < 46 || le32(data + pos) != 0x02014b50)
+    const quint64 count = le16(record + 10);
+    const quint64 directorySize = le32(record + 12);
+    const quint64 directoryOffset = le32(record + 16);
+    // Each record: a fixed part of 46 bytes, then its name, extra fields and comment. The
+    // directory ends where `endAt` starts; bytes in front of the archive (a launcher script)
+    // shift every offset that the archive states by the same amount.
+    const auto readRecords = [&](quint64 stated, quint64 length, quint64 offset, qint64 endAt) {
+        records->clear();
+        refusal->clear();
+        if (length > quint64(endAt) || length > quint64(maxCentralDirectorySize) ||
+            offset > quint64(endAt) - length)
             return false;
-        const uchar* r = data + pos;
-        const int nameLength = le16(r + 28);
-        const int extraLength = le16(r + 30);
-        const int recordLength = 46 + nameLength + extraLength + le16(r + 32);
-        if (recordLength > size - pos)
+        const qint64 base = endAt - qint64(length) - qint64(offset);
+        const QByteArray directory = bytesAt(fd, endAt - qint64(length), qint64(length));
+        if (directory.size() != int(length))
             return false;
-        pos += recordLength;
-        Entry entry;
-        entry.rawName = QByteArray(reinterpret_cast<const char*>(r + 46), nameLength);
-        entry.flags = le16(r + 8);
-        entry.method = le16(r + 10);
-        entry.crc = le32(r + 16);
-        entry.compressedSize = le32(r + 20);
-        entry.size = le32(r + 24);
-        quint64 offset = le32(r + 42);
-        // The ZIP64 extra field (id 1) holds, in this order, each of the uncompressed size,
-        // the compressed size and the offset whose 32-bit field is all ones.
-        quint64* const wide[] = {&entry.size, &entry.compressedSize, &offset};
-        const uchar* field = r + 46 + nameLength;
-        const uchar* const fieldsEnd = field + extraLength;
-        while (fieldsEnd - field >= 4) {
-            const int length = le16(field + 2);
-            if (length > fieldsEnd - field - 4)
-                break;
-            if (le16(field) == 1) {
-                const uchar* value = field + 4;
-                for (quint64* target : wide) {
-                    if (*target != 0xFFFFFFFF)
-                        continue;
-                    if (value + 8 > field + 4 + length)
-                        break;
-                    *target = le64(value);
-                    value += 8;
+        const auto* data = reinterpret_cast<const uchar*>(directory.constData());
+        const int size = directory.size();
+        int pos = 0;
+        // The count is a hint only: older writers let it wrap past 65535 entries, and the Java
+        // runtime reads records until the directory's size is used up.
+        records->reserve(int(qMin<quint64>(stated, length / 46)));
+        while (pos < size) {
+            if (size - pos < 46 || le32(data + pos) != 0x02014b50)
+                return false;
+            const uchar* r = data + pos;
+            const int nameLength = le16(r + 28);
+            const int extraLength = le16(r + 30);
+            const int recordLength = 46 + nameLength + extraLength + le16(r + 32);
+            if (recordLength > size - pos)
+                return false;
+            pos += recordLength;
+            Entry entry;
+            entry.rawName = QByteArray(reinterpret_cast<const char*>(r + 46), nameLength);
+            entry.flags = le16(r + 8);
+            entry.method = le16(r + 10);
+            entry.crc = le32(r + 16);
+            entry.compressedSize = le32(r + 20);
+            entry.size = le32(r + 24);
+            quint64 entryOffset = le32(r + 42);
+            // The ZIP64 extra field (id 1) holds, in this order, each of the uncompressed size,
+            // the compressed size and the offset whose 32-bit field is all ones.
+            quint64* const wide[] = {&entry.size, &entry.compressedSize, &entryOffset};
+            bool wideRead = false;
+            bool overrun = false;
+            const uchar* field = r + 46 + nameLength;
+            const uchar* const fieldsEnd = field + extraLength;
+            while (fieldsEnd - field >= 4) {
+                const int fieldLength = le16(field + 2);
+                if (fieldLength > fieldsEnd - field - 4) {
+                    overrun = true;
+                    break;
                 }
-                break;
+                if (le16(field) == 1 && !wideRead) {
+                    wideRead = true;
+                    const uchar* value = field + 4;
+                    for (quint64* target : wide) {
+                        if (*target != 0xFFFFFFFF)
+                            continue;
+                        if (value + 8 > field + 4 + fieldLength)
+                            break;
+                        *target = le64(value);
+                        value += 8;
+                    }
+                }
+                field += 4 + fieldLength;
             }
-            field += 4 + length;
+            entry.offset = entryOffset > quint64(fileSize) ? fileSize : base + qint64(entryOffset);
+            records->append(entry);
+            // The Java runtime opens no archive in which one record is of a kind it cannot
+            // read; the first such record in the directory is the reason given.
+            if (refusal->isEmpty()) {
+                const bool utf8 = QString::fromUtf8(entry.rawName).toUtf8() == entry.rawName;
+                const QString name =
+                    utf8 ? QString::fromUtf8(entry.rawName) : escaped(entry.rawName);
+                if (entry.flags & 1)
+                    *refusal = QString("entry %1 is encrypted").arg(name);
+                else if (entry.method != 0 && entry.method != 8)
+                    *refusal = QString("entry %1 is compressed with method %2")
+                                   .arg(name)
+                                   .arg(entry.method);
+                else if (overrun)
+                    *refusal = QString("an extra field of entry %1 overruns its record").arg(name);
+                else if (!utf8)
+                    *refusal = QString("the name of entry %1 is not UTF-8").arg(name);
+            }
         }
-        entry.offset = offset > quint64(fileSize) ? fileSize : base + qint64(offset);
-        records->append(entry);
-    }
+        return true;
+    };
+    // Some writers add a ZIP64 end record and its locator (20 bytes, right before the end
+    // record) even where the end record's own fields suffice. The Java runtime follows the
+    // locator whenever the ZIP64 record agrees with every field of the end record that is not
+    // all ones, and the directory then ends where the ZIP64 record starts. Without ZIP64
+    // records the end record's own values stand: an archive of 65535 entries needs none.
+    const QByteArray locator = recordAt >= 20 ? bytesAt(fd, recordAt - 20, 20) : QByteArray();
+    const quint64 end64At = locator.startsWith(QByteArray("PK\x06\x07", 4))
+                                ? le64(reinterpret_cast<const uchar*>(locator.constData()) + 8)
+                                : quint64(fileSize);
+    const QByteArray end64 =
+        end64At < quint64(fileSize) ? bytesAt(fd, qint64(end64At), 56) : QByteArray();
+    if (!end64.startsWith(QByteArray("PK\x06\x06", 4)))
+        return readRecords(count, directorySize, directoryOffset, recordAt);
+    const auto* r = reinterpret_cast<const uchar*>(end64.constData());
+    const quint64 count64 = le64(r + 32);
+    const quint64 directorySize64 = le64(r + 40);
+    const quint64 directoryOffset64 = le64(r + 48);
+    if ((count == 0xFFFF || count == count64) &&
+        (directorySize == 0xFFFFFFFF || directorySize == directorySize64) &&
+        (directoryOffset == 0xFFFFFFFF || directoryOffset == directoryOffset64))
+        return readRecords(count64, directorySize64, directoryOffset64, qint64(end64At));
+    // A ZIP64 record that disagrees the runtime passes over, and then finds no directory
+    // where the end record alone places it; the entries are still read as the ZIP64 record
+    // describes them.
+    if (readRecords(count, directorySize, directoryOffset, recordAt))
+        return true;
+    if (!readRecords(count64, directorySize64, directoryOffset64, qint64(end64At)))
+        return false;
+    if (refusal->isEmpty())
+        *refusal = QStringLiteral("its ZIP64 end record disagrees with its end record");
     return true;
 }
 
 bool JarFileReader::listCentralDirectory(readerdata_t* rd)
 {
     QVector<Entry> records;
-    if (!readCentralDirectory(rd->file.handle(), rd->file.size(), &records))
+    QString refusal;
+    if (!readCentralDirectory(rd->file.handle(), rd->file.size(), &records, &refusal))
         return false;
+    // What can be read is still read; the user learns that the runtime would load none of it.
+    if (!refusal.isEmpty())
+        say(nullptr, Logger::L_WARN,
+            QString("Problem reading archive %1 - the Java runtime refuses it: %2")
+                .arg(path, refusal));
     // The Java runtime finds a name through the directory's last record of it: a name stored
     // more than once is read as that record describes it, and said to be stored so.
     struct Copies
@@ -851,6 +898,7 @@ bool JarFileReader::beginSession(readerdata_t* rd, LogLines* lines)
     endSession(rd);
     openFile(rd);
     rd->stream.resetStatus();
+    rd->cutZipClosed = false;
     if (needsOutsideProgram(rd, lines))
         return false;
     rd->arch = newReader();
@@ -962,8 +1010,21 @@ int JarFileReader::open(archive* a, void* clientData)
 ssize_t JarFileReader::read(archive* a, void* clientData, const void** block)
 {
     auto* rd = static_cast<readerdata_t*>(clientData);
-    if (rd->stream.atEnd())
-        return 0;
+    if (rd->stream.atEnd()) {
+        // The library checks an entry that ends in a data descriptor only once it can look 24
+        // bytes ahead, as far as a ZIP64 descriptor reaches; the jar tool's descriptors are 16
+        // bytes long. A JAR cut right before its directory would lose its last entry, whole as
+        // it is, so a read for a class finds an empty archive's end record after it instead.
+        static const char emptyEnd[22] = {'P', 'K', 5, 6};
+        char last[4];
+        if (!rd->closesCutZip || rd->cutZipClosed || rd->file.size() < 16 ||
+            ::pread(rd->file.handle(), last, sizeof(last), rd->file.size() - 16) != 4 ||
+            memcmp(last, "PK\x07\x08", 4) != 0)
+            return 0;
+        rd->cutZipClosed = true;
+        *block = emptyEnd;
+        return sizeof(emptyEnd);
+    }
     *block = rd->buffer;
     const int count = rd->stream.readRawData(rd->buffer, sizeof(rd->buffer));
     if (count < 0) {
@@ -994,6 +1055,8 @@ int64_t JarFileReader::seek(archive*, void* clientData, int64_t offset, int when
     if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset) || base + offset < 0)
         return ARCHIVE_FATAL;
     const int64_t position = base + offset;
+    // Whatever a read at the file's end finds there, it finds again after a seek.
+    rd->cutZipClosed = false;
     return rd->file.seek(position) ? position : ARCHIVE_FATAL;
 }
 

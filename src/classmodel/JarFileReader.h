@@ -69,6 +69,10 @@ public:
         archive* arch = nullptr;
         // Why the session could not open the file ("<path>: <reason>"); empty when it could.
         QByteArray openFailure;
+        // Whether the read callback follows a file that ends in a ZIP data descriptor with the
+        // end record of an empty archive, and whether it has done so since the last seek.
+        bool closesCutZip = false;
+        bool cutZipClosed = false;
         // The block that the read callback hands to the library.
         char buffer[4096];
     };
@@ -129,7 +133,9 @@ private:
     // The records of a ZIP archive's central directory, in directory order, each local header's
     // offset taken from the file's start (names as bytes; no path yet). False when the file ends in
     // no directory, or in one that does not add up: the archive is then not read through it.
-    static bool readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records);
+    // `refusal` gets why the Java runtime opens no such archive at all, or is left empty.
+    static bool readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records,
+                                     QString* refusal);
     void populateClassNames();
     // Lists the entries of the central directory of the file open in `rd`; false when the file
     // is no ZIP archive with a directory that can be read, and nothing is listed.

@@ -89,44 +89,81 @@ struct HandMadeZip
     QByteArray directory;
     int count = 0;
 
-    void add(const QByteArray& name, const QByteArray& data)
+    // The data is stored whatever `method` says; `extra` goes into the directory record only.
+    void add(const QByteArray& name, const QByteArray& data, quint16 method = 0, quint16 flags = 0,
+             const QByteArray& extra = QByteArray())
     {
         const int offset = locals.size();
         put(&locals, 0x04034b50, 4);
         put(&directory, 0x02014b50, 4);
         put(&directory, 20, 2);
         for (QByteArray* out : {&locals, &directory}) {
-            // Version 2.0, no flags, stored, no date; CRC, sizes; name, no extra field.
+            // Version 2.0, flags, method, no date; CRC, sizes; name, extra field.
             put(out, 20, 2);
-            put(out, 0, 8);
+            put(out, flags, 2);
+            put(out, method, 2);
+            put(out, 0, 4);
             put(out, crc32Of(data), 4);
             put(out, quint64(data.size()), 4);
             put(out, quint64(data.size()), 4);
             put(out, quint64(name.size()), 2);
-            put(out, 0, 2);
+            put(out, out == &directory ? quint64(extra.size()) : 0, 2);
         }
         // No comment, disk 0, no attributes, then where the local header is.
         put(&directory, 0, 6);
         put(&directory, 0, 4);
         put(&directory, quint64(offset), 4);
-        directory += name;
+        directory += name + extra;
         locals += name + data;
         ++count;
+    }
+
+    // An end record stating `stated` entries, a directory of `size` bytes at `offset`.
+    static QByteArray endRecord(quint64 stated, quint64 size, quint64 offset, int commentSize)
+    {
+        QByteArray end;
+        put(&end, 0x06054b50, 4);
+        put(&end, 0, 4);
+        put(&end, stated, 2);
+        put(&end, stated, 2);
+        put(&end, size, 4);
+        put(&end, offset, 4);
+        put(&end, quint64(commentSize), 2);
+        return end;
     }
 
     // The whole archive; its end record states `stated` entries (by default the count, cut to
     // 16 bits as a writer without ZIP64 records does) and carries `comment`.
     QByteArray bytes(int stated = -1, const QByteArray& comment = QByteArray()) const
     {
-        QByteArray end;
-        put(&end, 0x06054b50, 4);
-        put(&end, 0, 4);
-        put(&end, quint64(stated < 0 ? count : stated), 2);
-        put(&end, quint64(stated < 0 ? count : stated), 2);
-        put(&end, quint64(directory.size()), 4);
-        put(&end, quint64(locals.size()), 4);
-        put(&end, quint64(comment.size()), 2);
-        return locals + directory + end + comment;
+        return locals + directory +
+               endRecord(quint64(stated < 0 ? count : stated), quint64(directory.size()),
+                         quint64(locals.size()), comment.size()) +
+               comment;
+    }
+
+    // The whole archive with a ZIP64 end record stating `stated64` entries and its locator;
+    // the end record holds the real values or, when `saturated`, all ones.
+    QByteArray bytes64(quint64 stated64, bool saturated) const
+    {
+        QByteArray end64;
+        put(&end64, 0x06064b50, 4);
+        put(&end64, 44, 8);
+        put(&end64, 45, 2);
+        put(&end64, 45, 2);
+        put(&end64, 0, 8);
+        put(&end64, stated64, 8);
+        put(&end64, stated64, 8);
+        put(&end64, quint64(directory.size()), 8);
+        put(&end64, quint64(locals.size()), 8);
+        put(&end64, 0x07064b50, 4);
+        put(&end64, 0, 4);
+        put(&end64, quint64(locals.size() + directory.size()), 8);
+        put(&end64, 1, 4);
+        return locals + directory + end64 +
+               (saturated ? endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+                          : endRecord(quint64(count), quint64(directory.size()),
+                                      quint64(locals.size()), 0));
     }
 };
 
@@ -736,10 +773,13 @@ TEST_F(JarFileReaderTest, NamesBeyondAsciiAreReadAsUtf8UnderTheCLocale)
               QStringList({QString::fromUtf8("Lp/Größe;"), QStringLiteral("Lp/Zeta;")}));
     // A name that cannot be read costs its own entry, nothing more.
     EXPECT_EQ(mangledReader.classNames, QStringList({"Lp/Zeta;"}));
+    // The runtime refuses the whole archive for it.
+    const QString notUtf8 = "the name of entry p/Gr\\xF8\\xB6\\xC3\\x9Fe.class is not UTF-8";
+    const QString mangledArchive = "Problem reading archive " + path("mangled.jar") + " - ";
     EXPECT_EQ(mangledLines,
-              QList<LogLine>({{Logger::L_WARN, "Problem reading archive " + path("mangled.jar") +
-                                                   " - the name of entry p/Gr\\xF8\\xB6\\xC3\\x9Fe."
-                                                   "class is not UTF-8"}}));
+              QList<LogLine>(
+                  {{Logger::L_WARN, mangledArchive + "the Java runtime refuses it: " + notUtf8},
+                   {Logger::L_WARN, mangledArchive + notUtf8}}));
     // The same when the archive is walked.
     EXPECT_EQ(streamedReader.classNames,
               QStringList({QString::fromUtf8("Lp/Größe;"), QStringLiteral("Lp/Zeta;")}));
@@ -874,11 +914,22 @@ TEST_F(JarFileReaderTest, EndRecordBytesInTheCommentOrAfterTheArchiveHideNothing
     }
     EXPECT_TRUE(log.lines.isEmpty());
 
-    // Nothing but end-record signatures: each is looked at once, and none is taken.
-    writeFile(path("signatures.jar"), QByteArray("PK\x05\x06", 4).repeated(30000));
+    // Nothing but end-record signatures: each is looked at once, and none is taken, so the file
+    // is walked as one without an end record. Behind an archive, as many as an end record's
+    // comment could hold are each passed over on the way to the archive's own end record.
+    const QByteArray signature("PK\x05\x06", 4);
+    writeFile(path("signatures.jar"), signature.repeated(30000));
     JarFileReader signatures(path("signatures.jar"));
     EXPECT_FALSE(signatures.readsConcurrently());
     EXPECT_TRUE(signatures.classNames.isEmpty());
+    EXPECT_EQ(log.lines, QList<LogLine>({{Logger::L_WARN,
+                                          "Problem reading archive " + path("signatures.jar") +
+                                              " - its central directory is missing or "
+                                              "unreadable; its entries were read one by one"}}));
+    writeFile(path("behind.jar"), zip.bytes() + signature.repeated(65535 / 4));
+    JarFileReader behind(path("behind.jar"));
+    EXPECT_TRUE(behind.readsConcurrently());
+    EXPECT_EQ(behind.classNames, QStringList({"Lp/A;", "Lp/B;"}));
 }
 
 TEST_F(JarFileReaderTest, ZipWithoutItsDirectoryIsReadEntryByEntryWithOneWarning)
@@ -1028,4 +1079,146 @@ TEST_F(JarFileReaderTest, ClassIsOnlyReadFromTheEntryOrFileNamedAfterIt)
             treeWarnings.append(line);
     }
     expectRealOnes(&tree, treeWarnings);
+}
+
+TEST_F(JarFileReaderTest, Zip64RecordsThatAgreeWithTheEndRecordAreFollowed)
+{
+    const QByteArray a = fixtureClass("la/Base.class");
+    const QByteArray b = fixtureClass("la/Peer.class");
+    HandMadeZip zip;
+    zip.add("p/A.class", a);
+    zip.add("p/B.class", b);
+    // Added by a writer that always adds them, and by one whose end record needs them.
+    for (const bool saturated : {false, true}) {
+        SCOPED_TRACE(saturated);
+        const QString name = path(saturated ? "saturated.jar" : "unneeded.jar");
+        writeFile(name, zip.bytes64(2, saturated));
+        JarFileReader reader(name);
+        EXPECT_TRUE(reader.readsConcurrently());
+        EXPECT_EQ(reader.classNames, QStringList({"Lp/A;", "Lp/B;"}));
+        EXPECT_EQ(reader.readClass("Lp/B;"), b);
+        EXPECT_TRUE(log.lines.isEmpty());
+        log.lines.clear();
+    }
+}
+
+TEST_F(JarFileReaderTest, ArchiveTheRuntimeRefusesIsReadWithOneWarningSayingWhy)
+{
+    const QByteArray a = fixtureClass("la/Base.class");
+    const QByteArray b = fixtureClass("la/Peer.class");
+    struct Case
+    {
+        const char* file;
+        QByteArray name;
+        quint16 method;
+        quint16 flags;
+        QByteArray extra;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"bzip2.jar", "p/B.class", 12, 0, {}, "entry p/B.class is compressed with method 12"},
+        {"lzma.jar", "p/B.class", 14, 0, {}, "entry p/B.class is compressed with method 14"},
+        {"xz.jar", "p/B.class", 95, 0, {}, "entry p/B.class is compressed with method 95"},
+        {"encrypted.jar", "p/B.class", 0, 1, {}, "entry p/B.class is encrypted"},
+        {"extra.jar", "p/B.class", 0, 0,
+         QByteArray("\x99\x99\x05\x00"
+                    "abcd",
+                    8),
+         "an extra field of entry p/B.class overruns its record"},
+        // Its ZIP64 end record counts five entries.
+        {"count.jar", "p/B.class", 0, 0, {}, "its ZIP64 end record disagrees with its end record"},
+        // Fewer bytes after the last extra field than a field's header are no field.
+        {"trailing.jar", "p/B.class", 0, 0,
+         QByteArray("\x99\x99\x00\x00"
+                    "abc",
+                    7),
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HandMadeZip zip;
+        zip.add("p/A.class", a);
+        zip.add(c.name, b, c.method, c.flags, c.extra);
+        zip.add("p/C.class", b);
+        const QString name = path(c.file);
+        writeFile(name, c.file == QLatin1String("count.jar") ? zip.bytes64(5, false) : zip.bytes());
+        JarFileReader reader(name);
+        EXPECT_TRUE(reader.readsConcurrently());
+        EXPECT_EQ(reader.readClass("Lp/A;"), a);
+        EXPECT_EQ(reader.readClass("Lp/C;"), b);
+        QList<LogLine> expected;
+        if (!c.reason.isEmpty())
+            expected.append({Logger::L_WARN, "Problem reading archive " + name +
+                                                 " - the Java runtime refuses it: " + c.reason});
+        EXPECT_EQ(log.lines, expected);
+        log.lines.clear();
+    }
+}
+
+TEST_F(JarFileReaderTest, JarToolArchiveCutBeforeItsDirectoryKeepsItsLastClass)
+{
+    // The jar tool's last entry, a class, ends in a data descriptor and then the file.
+    const QByteArray jar = readFile(fixture("archives/all.jar"));
+    const qint64 directory = centralDirectoryOffset(jar);
+    ASSERT_GT(directory, 0);
+    writeFile(path("cut.jar"), jar.left(int(directory)));
+    JarFileClassLoader loader(path("cut.jar"));
+    ASSERT_EQ(loader.reader->classNames.last(), "Llc/Gone;");
+    log.lines.clear();
+    loader.loadAllClasses();
+    EXPECT_EQ(loader.getAllClasses().size(), 11);
+    JarFileReader reader(path("cut.jar"));
+    log.lines.clear();
+    EXPECT_EQ(reader.readClass("Llc/Gone;"), fixtureClass("lc/Gone.class"));
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.first().text.toStdString();
+}
+
+TEST_F(JarFileReaderTest, EndRecordIsTakenWhereTheRuntimeTakesIt)
+{
+    const QByteArray a = fixtureClass("la/Base.class");
+    const QByteArray b = fixtureClass("la/Peer.class");
+    HandMadeZip zip;
+    zip.add("p/A.class", a);
+    zip.add("p/B.class", b);
+    // A directory record of another archive, and an end record that names it as the whole
+    // directory of an archive starting at that record, where there is no local header.
+    HandMadeZip other;
+    other.add("q/X.class", b);
+    const QByteArray stray =
+        other.directory + HandMadeZip::endRecord(1, quint64(other.directory.size()), 0, 0);
+    HandMadeZip full;
+    for (int i = 0; i < 65535; ++i)
+        full.add("q/C" + QByteArray::number(i) + ".class", "x");
+    const QString walked = "Problem reading archive %1 - its central directory is missing or "
+                           "unreadable; its entries were read one by one";
+    const struct
+    {
+        const char* file;
+        QByteArray bytes;
+        int classes;
+        bool central;
+    } cases[] = {
+        {"comment.jar", zip.bytes(-1, QByteArray(40000, 'c')), 2, true},
+        // The end record farther from the file's end than an end record and its comment reach.
+        {"appended.jar", zip.bytes() + QByteArray(70000, 'x'), 2, false},
+        {"empty.jar", HandMadeZip().bytes(), 0, true},
+        {"stray.jar", zip.bytes() + stray + "some text", 2, true},
+        // All ones in the count, and no ZIP64 records: the count is simply that.
+        {"full.jar", full.bytes(), 65535, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = path(c.file);
+        writeFile(name, c.bytes);
+        JarFileReader reader(name);
+        EXPECT_EQ(reader.readsConcurrently(), c.central);
+        ASSERT_EQ(reader.classNames.size(), c.classes);
+        if (c.classes == 2) {
+            EXPECT_EQ(reader.classNames, QStringList({"Lp/A;", "Lp/B;"}));
+            EXPECT_EQ(reader.readClass("Lp/B;"), b);
+        }
+        EXPECT_EQ(log.lines, c.central ? QList<LogLine>()
+                                       : QList<LogLine>({{Logger::L_WARN, walked.arg(name)}}));
+        log.lines.clear();
+    }
 }
