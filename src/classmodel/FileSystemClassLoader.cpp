@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 namespace {
@@ -42,6 +43,8 @@ qint64 readFully(int fd, char* data, qint64 size)
 // Names that differ only in case follow each other in code-unit order. The information on each
 // entry comes with the listing, so a plain file costs no query of its own. With `unlisted` set,
 // a directory that cannot be listed is said at WARN: its classes would otherwise be lost unsaid.
+// A directory that cannot be opened for want of memory throws std::bad_alloc: taken for an
+// empty one, it would drop its classes without a word.
 QFileInfoList listInOrder(const QString& path, bool unlisted)
 {
     struct Entry
@@ -50,23 +53,31 @@ QFileInfoList listInOrder(const QString& path, bool unlisted)
         QFileInfo info;
     };
     std::vector<Entry> entries;
+    errno = 0;
     QDirIterator it(path, walkFilter);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         entries.push_back({info.fileName().toLower(), info});
     }
-    if (entries.empty() && unlisted) {
-        // The iterator ends at once both for an empty directory and for one it cannot open.
-        QT_DIR* const listing = QT_OPENDIR(QFile::encodeName(path).constData());
-        if (listing) {
-            QT_CLOSEDIR(listing);
-        } else {
-            const QString reason = qt_error_string(errno);
-            emit Logger::logger->log(
-                Logger::L_WARN,
-                QString("Could not read directory %1 because it cannot be listed: %2")
-                    .arg(path, reason));
+    if (entries.empty()) {
+        // The iterator ends at once for an empty directory and for one it cannot open, whatever
+        // the reason; its failed open leaves the reason behind.
+        if (errno == ENOMEM)
+            throw std::bad_alloc();
+        if (unlisted) {
+            QT_DIR* const listing = QT_OPENDIR(QFile::encodeName(path).constData());
+            if (listing) {
+                QT_CLOSEDIR(listing);
+            } else if (errno == ENOMEM) {
+                throw std::bad_alloc();
+            } else {
+                const QString reason = qt_error_string(errno);
+                emit Logger::logger->log(
+                    Logger::L_WARN,
+                    QString("Could not read directory %1 because it cannot be listed: %2")
+                        .arg(path, reason));
+            }
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -1,6 +1,7 @@
 #include "FileSystemClassLoader.h"
 #include "Class.h"
 #include "Classpath.h"
+#include "FailingAllocation.h"
 #include "JarFileClassLoader.h"
 #include "JarFileReader.h"
 #include "LoaderTestSupport.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -307,6 +309,54 @@ TEST_F(FileSystemClassLoaderTest, UnreadableClassFilesAndDirectoriesAreWarnedOfB
         {Logger::L_WARN, "Could not read class file " + path("p/B.class") +
                              " because it cannot be opened: Permission denied"}};
     EXPECT_EQ(warnings, expected);
+}
+
+// Memory running out while the tree is walked is no empty or unreadable directory: wherever one
+// allocation of a walk fails (opening a directory among them), the walk throws std::bad_alloc
+// or sees every class file.
+TEST_F(FileSystemClassLoaderTest, MemoryRunningOutWhileWalkingNeverLosesClasses)
+{
+    if (!FailingAllocation::available())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be stood in for";
+    copyFixtureClasses(dir.path());
+    const QStringList all = [this] {
+        FileSystemClassLoader loader{QDir(dir.path())};
+        loader.loadAllClasses();
+        return sortedKeys(loader);
+    }();
+    ASSERT_EQ(all.size(), 11);
+    int interrupted = 0;
+    for (long n = 1;; ++n) {
+        std::unique_ptr<FileSystemClassLoader> loader;
+        FailingAllocation::failNth(n);
+        try {
+            loader.reset(new FileSystemClassLoader(QDir(dir.path())));
+        } catch (const std::bad_alloc&) {
+        }
+        const bool failed = FailingAllocation::disarm();
+        if (!loader) {
+            ++interrupted;
+            continue;
+        }
+        EXPECT_EQ(loader->classFileCount, 11) << "allocation " << n;
+        // The second walk, which defines the classes, on a loader made whole.
+        FailingAllocation::failNth(n);
+        bool loaded = true;
+        try {
+            loader->loadAllClasses();
+        } catch (const std::bad_alloc&) {
+            loaded = false;
+        }
+        const bool failedLoading = FailingAllocation::disarm();
+        if (loaded)
+            EXPECT_EQ(sortedKeys(*loader), all) << "allocation " << n;
+        else
+            ++interrupted;
+        if (!failed && !failedLoading)
+            break;
+    }
+    EXPECT_GT(interrupted, 0);
+    EXPECT_EQ(log.at(Logger::L_WARN), QStringList());
 }
 
 TEST_F(FileSystemClassLoaderTest, LinkCyclesAreWalkedOnce)
