@@ -3,6 +3,21 @@
 #include "Logger.h"
 
 #include <exception>
+#include <new>
+
+namespace {
+
+// Logs the ERROR line that `text()` makes. Memory may be what ran out; the exit status says that
+// the job was cut short even when the line cannot be made.
+template <typename Text> void sayInterrupted(const Text& text)
+{
+    try {
+        emit Logger::logger->log(Logger::L_ERROR, text());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+} // namespace
 
 Worker::Worker(QObject* parent) : QObject(parent)
 {
@@ -50,24 +65,42 @@ void Worker::stop()
 
 void Worker::work()
 {
-    emit Logger::logger->log(Logger::L_DEBUG, "Worker thread beginning work");
     try {
+        emit Logger::logger->log(Logger::L_DEBUG, "Worker thread beginning work");
         doWork();
     } catch (const std::exception& e) {
         // Whatever the job was making is lost or cut short.
         setExitStatus(1);
-        emit Logger::logger->log(
-            Logger::L_ERROR,
-            QString("Work interrupted by exception - %1").arg(QString::fromLocal8Bit(e.what())));
+        sayInterrupted([&e] {
+            return QString("Work interrupted by exception - %1")
+                .arg(QString::fromLocal8Bit(e.what()));
+        });
     } catch (...) {
         setExitStatus(1);
-        emit Logger::logger->log(Logger::L_ERROR, "Work interrupt by unknown exception");
+        sayInterrupted([] { return QStringLiteral("Work interrupt by unknown exception"); });
     }
     // The front end answers `done` with lines of its own; this thread's lines so far stay ahead
     // of them and the one below comes after them.
     Logger::logger->handOver();
-    // Without a thread of its own the worker may be deleted by the slot that answers `done`:
-    // nothing after this line touches it.
-    emit done();
-    emit Logger::logger->log(Logger::L_DEBUG, "Worker thread ended work");
+    if (ownThread) {
+        // Queued to the front end, which waits for it: posting it takes memory, which the job
+        // has given back by now, or soon will. Without it the run would never end, and an
+        // exception leaving a slot of the event loop would end the program.
+        for (;;) {
+            try {
+                emit done();
+                break;
+            } catch (const std::bad_alloc&) {
+                QThread::msleep(10);
+            }
+        }
+    } else {
+        // Answered at once, in this thread, by a slot that may delete the worker: nothing after
+        // this line touches it.
+        emit done();
+    }
+    try {
+        emit Logger::logger->log(Logger::L_DEBUG, "Worker thread ended work");
+    } catch (const std::bad_alloc&) {
+    }
 }

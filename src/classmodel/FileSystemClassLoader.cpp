@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 namespace {
@@ -40,9 +41,12 @@ qint64 readFully(int fd, char* data, qint64 size)
 // The entries of the directory at `path` that the walk takes, in name order ignoring case, as a
 // QDir sorts by default: by the names turned to lower case, compared code unit by code unit.
 // Names that differ only in case follow each other in code-unit order. The information on each
-// entry comes with the listing, so a plain file costs no query of its own. With `unlisted` set,
-// a directory that cannot be listed is said at WARN: its classes would otherwise be lost unsaid.
-QFileInfoList listInOrder(const QString& path, bool unlisted)
+// entry comes with the listing, so a plain file costs no query of its own. With `thorough` set,
+// a directory that cannot be listed is said at WARN, its classes would otherwise be lost unsaid,
+// and the entries that are no directories or regular files (FIFOs, devices, links that lead
+// nowhere) are listed too. A directory that cannot be opened for want of memory throws
+// std::bad_alloc: taken for an empty one, it would drop its classes without a word.
+QFileInfoList listInOrder(const QString& path, bool thorough)
 {
     struct Entry
     {
@@ -50,23 +54,31 @@ QFileInfoList listInOrder(const QString& path, bool unlisted)
         QFileInfo info;
     };
     std::vector<Entry> entries;
-    QDirIterator it(path, walkFilter);
+    errno = 0;
+    QDirIterator it(path, thorough ? walkFilter | QDir::System : walkFilter);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         entries.push_back({info.fileName().toLower(), info});
     }
-    if (entries.empty() && unlisted) {
-        // The iterator ends at once both for an empty directory and for one it cannot open.
-        QT_DIR* const listing = QT_OPENDIR(QFile::encodeName(path).constData());
-        if (listing) {
-            QT_CLOSEDIR(listing);
-        } else {
-            const QString reason = qt_error_string(errno);
-            emit Logger::logger->log(
-                Logger::L_WARN,
-                QString("Could not read directory %1 because it cannot be listed: %2")
-                    .arg(path, reason));
+    if (entries.empty()) {
+        // The iterator ends at once for an empty directory and for one it cannot open, whatever
+        // the reason; its failed open leaves the reason behind.
+        if (errno == ENOMEM)
+            throw std::bad_alloc();
+        if (thorough) {
+            QT_DIR* const listing = QT_OPENDIR(QFile::encodeName(path).constData());
+            if (listing) {
+                QT_CLOSEDIR(listing);
+            } else if (errno == ENOMEM) {
+                throw std::bad_alloc();
+            } else {
+                const QString reason = qt_error_string(errno);
+                emit Logger::logger->log(
+                    Logger::L_WARN,
+                    QString("Could not read directory %1 because it cannot be listed: %2")
+                        .arg(path, reason));
+            }
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -153,13 +165,14 @@ void FileSystemClassLoader::reportMisplaced(const QStringList& relativePaths) co
 
 void FileSystemClassLoader::createJarFileReaders()
 {
-    // Only this walk, which every loader makes once, says which directories cannot be listed.
+    // Only this walk, which every loader makes once, says which directories cannot be listed
+    // and which class files and archives are no regular files.
     walk([this](const QString& relativePath,
                 const QFileInfo& file) { createJarFileReaders(relativePath, file); },
          true);
 }
 
-void FileSystemClassLoader::walk(const FileAction& atFile, bool sayUnlisted) const
+void FileSystemClassLoader::walk(const FileAction& atFile, bool thorough) const
 {
     // An explicit stack instead of recursion: the depth of a tree is not ours to choose.
     struct Level
@@ -177,7 +190,7 @@ void FileSystemClassLoader::walk(const FileAction& atFile, bool sayUnlisted) con
         visited.insert(top);
 
     std::vector<Level> stack;
-    stack.push_back({QString(), top, listInOrder(directory.path(), sayUnlisted), 0});
+    stack.push_back({QString(), top, listInOrder(directory.path(), thorough), 0});
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.next >= level.entries.size()) {
@@ -205,8 +218,7 @@ void FileSystemClassLoader::walk(const FileAction& atFile, bool sayUnlisted) con
                 continue;
             visited.insert(canonical);
             // `level` is not used past this point: pushing may move it.
-            stack.push_back(
-                {relativePath, canonical, listInOrder(info.filePath(), sayUnlisted), 0});
+            stack.push_back({relativePath, canonical, listInOrder(info.filePath(), thorough), 0});
         } else {
             atFile(relativePath, info);
         }
@@ -216,10 +228,29 @@ void FileSystemClassLoader::walk(const FileAction& atFile, bool sayUnlisted) con
 void FileSystemClassLoader::createJarFileReaders(const QString&, const QFileInfo& file)
 {
     const QString suffix = file.suffix();
-    if (suffix == QLatin1String("class"))
-        ++classFileCount;
-    else if (suffix == QLatin1String("jar"))
+    if (suffix == QLatin1String("class")) {
+        if (file.isFile())
+            ++classFileCount;
+        else
+            sayUnreadable(file);
+    } else if (suffix == QLatin1String("jar")) {
+        // An archive that is no regular file says so when its loader opens it, as it does on
+        // the classpath itself.
         jarLoaders.append(new JarFileClassLoader(file.filePath()));
+    }
+}
+
+void FileSystemClassLoader::sayUnreadable(const QFileInfo& file)
+{
+    // Not waited for: a FIFO opens at once without blocking, and is then no regular file.
+    const QByteArray nativePath = QFile::encodeName(file.filePath());
+    const int fd = QT_OPEN(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const QString reason = fd < 0 ? qt_error_string(errno) : QStringLiteral("not a regular file");
+    if (fd >= 0)
+        QT_CLOSE(fd);
+    emit Logger::logger->log(Logger::L_WARN,
+                             QString("Could not read class file %1 because it cannot be opened: %2")
+                                 .arg(file.filePath(), reason));
 }
 
 void FileSystemClassLoader::loadAllClasses(const QString& relativePath, const QFileInfo& file)

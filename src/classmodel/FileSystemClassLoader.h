@@ -53,14 +53,17 @@ private:
     // What the walk does at each file that is no directory.
     using FileAction = std::function<void(const QString& relativePath, const QFileInfo& file)>;
 
-    // With `sayUnlisted` set, each directory that cannot be listed is said at WARN.
-    void walk(const FileAction& atFile, bool sayUnlisted = false) const;
+    // With `thorough` set, each directory that cannot be listed is said at WARN, and the
+    // entries that are no directories or regular files reach `atFile` too.
+    void walk(const FileAction& atFile, bool thorough = false) const;
     void createJarFileReaders();
     void createJarFileReaders(const QString& relativePath, const QFileInfo& file);
     void loadAllClasses(const QString& relativePath, const QFileInfo& file);
     // Logs at WARN that each class file at these paths, which are not where the class they
     // name is loaded from, is passed over, naming the class it holds.
     void reportMisplaced(const QStringList& relativePaths) const;
+    // Says at WARN that a class file that is no regular file cannot be read, and why.
+    static void sayUnreadable(const QFileInfo& file);
     // What readClassData gives for `name` under the directory, with its line held back;
     // touches nothing but the file system, so several threads may call it at once.
     static ClassData readClassFile(const QString& directoryPath, const QString& name);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -36,7 +37,11 @@ JavaClassLoader::~JavaClassLoader()
 {
     // Every cached class is one of ours, so the base finds nothing left to delete.
     QVector<Class*> classes;
-    releaseClasses(&classes);
+    try {
+        releaseClasses(&classes);
+    } catch (const std::bad_alloc&) {
+        // No room to gather them: the base deletes them one by one.
+    }
     deleteClasses(classes, lentCrew ? lentCrew : ownCrew);
     delete ownCrew;
 }

@@ -89,7 +89,8 @@ public:
     static int parsingThreads();
 
     // Appends every cached class to `classes` and empties the cache: the caller deletes them
-    // now (with deleteClasses), the loader no longer owns them.
+    // now (with deleteClasses), the loader no longer owns them. When there is no room for them,
+    // throws std::bad_alloc with the cache and `classes` as they were.
     void releaseClasses(QVector<Class*>* classes);
 
     // Deletes `classes`, class-file views that share nothing with one another, on the threads

@@ -237,10 +237,9 @@ void Logger::waitUntilWritten()
 void Logger::announced(quint64 linePeriod, bool urgent)
 {
     visiblePeriod = qMax(visiblePeriod, linePeriod);
-    if (urgent)
-        writePending(false);
-    else if (!batchTimer.isActive())
-        batchTimer.start();
+    if (!urgent && (batchTimer.isActive() || tryStart(batchTimer)))
+        return;
+    writePending(false);
 }
 
 void Logger::writeBatch()
@@ -339,8 +338,9 @@ const QByteArray& Logger::timestamp() const
 {
     const qint64 second = currentSecond();
     if (second != stampSecond) {
-        stampSecond = second;
+        // Kept as it was when the new text cannot be made, so no line goes without its time.
         stampText = formatStamp(second);
+        stampSecond = second;
     }
     return stampText;
 }
@@ -380,8 +380,22 @@ void Logger::fileLine(Logger::Level lvl, const QByteArray& line)
         flushFile();
         return;
     }
-    if (!flushTimer.isActive())
-        flushTimer.start();
+    if (!flushTimer.isActive() && !tryStart(flushTimer))
+        flushFile();
+}
+
+bool Logger::tryStart(QTimer& timer)
+{
+    // Starting a timer takes memory. The batch timer starts in a queued call of the event loop,
+    // where an exception would end the program; the flush timer once the line is in the buffer,
+    // where an exception would count a line that is kept as lost. Without the timer, the lines
+    // are written at once.
+    try {
+        timer.start();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void Logger::flushFile()

@@ -101,6 +101,8 @@ private:
     void reportDropped();
     QByteArray lineOf(Logger::Level lvl, const QByteArray& msg) const;
     void consoleLine(Logger::Level lvl, const QByteArray& line);
+    // Starts `timer`; false when that failed for want of memory.
+    static bool tryStart(QTimer& timer);
     void fileLine(Logger::Level lvl, const QByteArray& line);
     // The current time as text; formatted again only when the second changes.
     const QByteArray& timestamp() const;

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -102,17 +103,23 @@ ParentClassLoader::~ParentClassLoader()
     // cores, which shares the work out better than a pass per child; nothing of a view needs its
     // loader. The base deletes the rest (gold-file views).
     QVector<Class*> classFileViews;
-    for (ClassLoader* loader : qAsConst(loaders)) {
-        if (auto* javaLoader = dynamic_cast<JavaClassLoader*>(loader))
-            javaLoader->releaseClasses(&classFileViews);
-    }
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (dynamic_cast<JavaClass*>(it.value())) {
-            classFileViews.append(it.value());
-            it = cache.erase(it);
-        } else {
-            ++it;
+    try {
+        for (ClassLoader* loader : qAsConst(loaders)) {
+            if (auto* javaLoader = dynamic_cast<JavaClassLoader*>(loader))
+                javaLoader->releaseClasses(&classFileViews);
         }
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (dynamic_cast<JavaClass*>(it.value())) {
+                classFileViews.append(it.value());
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Gathering them needs memory, which may be what ran out (this runs in the cleanup of a
+        // test that it interrupted), and a destructor must not throw. Each view is either
+        // gathered or still held by its loader, which deletes it itself.
     }
     JavaClassLoader::deleteClasses(classFileViews, crew);
     for (ClassLoader* loader : qAsConst(loaders))

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <new>
 
 ProtoClassLoader::ProtoClassLoader(const QString& fileName) : goldClasses(nullptr)
 {
@@ -21,6 +22,10 @@ ProtoClassLoader::ProtoClassLoader(const QString& fileName) : goldClasses(nullpt
     }
     try {
         ProtoIO::read(goldClasses, fileName);
+    } catch (const std::bad_alloc&) {
+        // Memory running out is not the file's fault: taken for an unreadable file, it would
+        // drop every class of it without a word.
+        throw;
     } catch (const std::exception&) {
         // ProtoIO::read has logged why; an unreadable gold file just contributes no classes.
         return;
@@ -30,10 +35,16 @@ ProtoClassLoader::ProtoClassLoader(const QString& fileName) : goldClasses(nullpt
     if (goldClasses->classes_size() == 0)
         emit Logger::logger->log(Logger::L_WARN,
                                  QString("Gold file %1 holds no classes").arg(fileName));
-    for (int i = 0; i < goldClasses->classes_size(); ++i) {
-        const QString name = ProtoClass::text(goldClasses->classes(i).name());
-        if (!firstByName.contains(name))
-            firstByName.insert(name, i);
+    try {
+        for (int i = 0; i < goldClasses->classes_size(); ++i) {
+            const QString name = ProtoClass::text(goldClasses->classes(i).name());
+            if (!firstByName.contains(name))
+                firstByName.insert(name, i);
+        }
+    } catch (...) {
+        // No destructor runs for a loader that was never made.
+        delete goldClasses;
+        throw;
     }
 }
 

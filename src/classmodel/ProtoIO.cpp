@@ -12,8 +12,10 @@
 
 #include <google/protobuf/io/zero_copy_stream_impl.h>
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -81,7 +83,12 @@ void ProtoIO::write(const JClasses* message, const QString& fileName)
 
 void ProtoIO::read(JClasses*& message, const QString& fileName)
 {
-    std::ifstream in(fileName.toLocal8Bit().constData(), std::ios::in | std::ios::binary);
+    const QByteArray nativeName = fileName.toLocal8Bit();
+    errno = 0;
+    std::ifstream in(nativeName.constData(), std::ios::in | std::ios::binary);
+    // The C library's open fails for want of memory too; that is no fault of the file.
+    if (in.fail() && errno == ENOMEM)
+        throw std::bad_alloc();
     if (in.fail())
         fail(QString("Could not open file %1 for reading").arg(fileName));
 

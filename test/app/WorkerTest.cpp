@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "BuildJavaGoldWorker.h"
 #include "CLI.h"
+#include "FailingAllocation.h"
 #include "JavaTypes.pb.h"
 #include "ListContentsWorker.h"
 #include "Options.h"
@@ -117,6 +118,21 @@ TEST(WorkerTest, OtherExceptionIsLoggedAndDoneStillComes)
     EXPECT_EQ(worker->exitStatus(), 1);
     finish(worker);
     EXPECT_EQ(log.at(Logger::L_ERROR), QStringList({"Work interrupt by unknown exception"}));
+}
+
+// Announcing the end takes memory (the event that carries `done` to the front end), which the
+// job may have used up: the announcement still comes, and the job's result stands.
+TEST(WorkerTest, DoneComesWhenMemoryRunsOutAnnouncingIt)
+{
+    if (!FailingAllocation::available())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be stood in for";
+    LogCapture log;
+    Worker* worker = new FunctionWorker([] { FailingAllocation::failNth(1); });
+    EXPECT_TRUE(runUntilDone(worker));
+    EXPECT_EQ(worker->exitStatus(), 0);
+    finish(worker);
+    EXPECT_EQ(log.at(Logger::L_ERROR), QStringList());
+    EXPECT_TRUE(log.texts().contains("Worker thread ended work"));
 }
 
 TEST(WorkerTest, DeletingTheWorkerWaitsForARunningJob)

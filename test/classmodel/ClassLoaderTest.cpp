@@ -1,5 +1,6 @@
 #include "Class.h"
 #include "ClassFileBuilder.h"
+#include "FailingAllocation.h"
 #include "FileSystemClassLoader.h"
 #include "JavaClassFile.h"
 #include "LoaderTestSupport.h"
@@ -10,6 +11,8 @@
 
 #include <QMultiMap>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -161,4 +164,39 @@ TEST_F(ClassLoaderTest, ParentDeletesItsIdleChildrenToo)
     parent->loadAllClasses();
     ASSERT_NE(parent->loadClass("Llb/Sub;"), nullptr);
     delete static_cast<ClassLoader*>(parent);
+}
+
+// Deleting a loader needs memory to gather its class views, and runs in the cleanup of a test
+// that memory running out interrupted: wherever one allocation of it fails, the program goes on.
+TEST_F(ClassLoaderTest, LoadersAreDeletedWhateverAllocationFails)
+{
+    if (!FailingAllocation::available())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be stood in for";
+    copyFixtureClasses(first.path());
+    copyFixtureClasses(second.path());
+    const auto parentLoader = [this]() -> ClassLoader* {
+        auto* parent = new ParentClassLoader;
+        parent->loaders.append(new FileSystemClassLoader(QDir(first.path())));
+        parent->loaders.append(new FileSystemClassLoader(QDir(second.path())));
+        parent->loadAllClasses();
+        // Views in the parent's own cache too.
+        for (const QString& name : parent->getAllClasses().keys())
+            parent->loadClass(name);
+        return parent;
+    };
+    const auto directoryLoader = [this]() -> ClassLoader* {
+        auto* directory = new FileSystemClassLoader(QDir(first.path()));
+        directory->loadAllClasses();
+        return directory;
+    };
+    for (const auto& make : {std::function<ClassLoader*()>(parentLoader),
+                             std::function<ClassLoader*()>(directoryLoader)}) {
+        for (long n = 1;; ++n) {
+            ClassLoader* loader = make();
+            FailingAllocation::failNth(n);
+            delete loader;
+            if (!FailingAllocation::disarm())
+                break;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include "Class.h"
 #include "ClassFileBuilder.h"
 #include "Classpath.h"
+#include "FailingAllocation.h"
 #include "JarFileClassLoader.h"
 #include "JarFileReader.h"
 #include "LoaderTestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -254,8 +256,11 @@ TEST_F(FileSystemClassLoaderTest, PipesAndUnreadableFilesAreExplainedWithoutBein
     FileSystemClassLoader loader{QDir(dir.path())};
     EXPECT_TRUE(loader.readClassData("LPipe;").isEmpty());
     EXPECT_EQ(loader.readClassData("LTop;"), fixtureClass("Top.class"));
-    QList<LogLine> expected = {{Logger::L_DEBUG, "Could not read class LPipe; because the file "
-                                                 "system object referenced is not a file"}};
+    QList<LogLine> expected = {
+        {Logger::L_WARN, "Could not read class file " + path("Pipe.class") +
+                             " because it cannot be opened: not a regular file"},
+        {Logger::L_DEBUG,
+         "Could not read class LPipe; because the file system object referenced is not a file"}};
     EXPECT_EQ(log.lines, expected);
 
     // The superuser reads whatever the permissions say.
@@ -323,6 +328,100 @@ TEST_F(FileSystemClassLoaderTest, UnreadableClassFilesAndDirectoriesAreWarnedOfB
                                                              " because it cannot be listed: "
                                                              "Permission denied"}};
     EXPECT_EQ(log.lines, topExpected);
+}
+
+// A class file or archive in the tree that is no file (a link that leads nowhere, a link to
+// itself, one of two links to each other, a FIFO) would be a class missing without a word.
+TEST_F(FileSystemClassLoaderTest, ClassFilesAndArchivesThatAreNoFilesAreWarnedOfByName)
+{
+    writeFile(path("p/A.class"), ClassFileBuilder::renamed(fixtureClass("la/Peer.class"), "p/A"));
+    writeFile(path("q/lib.jar"), readFile(fixture("archives/one.jar")));
+    for (const QString& suffix : {QString("p/%1.class"), QString("q/%1.jar")}) {
+        link(path(suffix.arg("nowhere")), suffix.arg("gone"));
+        link(path(suffix.arg("self")), suffix.arg("self"));
+        link(path(suffix.arg("pong")), suffix.arg("ping"));
+        link(path(suffix.arg("ping")), suffix.arg("pong"));
+        ASSERT_EQ(mkfifo(QFile::encodeName(path(suffix.arg("pipe"))).constData(), 0600), 0);
+    }
+
+    FileSystemClassLoader loader{QDir(dir.path())};
+    EXPECT_EQ(loader.classFileCount, 1);
+    loader.loadAllClasses();
+    EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lp/A;"}));
+    QList<LogLine> said;
+    for (const LogLine& line : qAsConst(log.lines)) {
+        if (line.level != Logger::L_DEBUG)
+            said.append(line);
+    }
+    const auto classFile = [this](const QString& name, const QString& reason) {
+        return LogLine{Logger::L_WARN, "Could not read class file " + path("p/" + name) +
+                                           " because it cannot be opened: " + reason};
+    };
+    const auto archive = [this](const QString& name, const QString& reason) {
+        return LogLine{Logger::L_ERROR, "beginSession() archive_read_open failed " +
+                                            path("q/" + name) + ": " + reason};
+    };
+    const QString loop = "Too many levels of symbolic links";
+    const QList<LogLine> expected = {classFile("gone.class", "No such file or directory"),
+                                     classFile("ping.class", loop),
+                                     classFile("pipe.class", "not a regular file"),
+                                     classFile("pong.class", loop),
+                                     classFile("self.class", loop),
+                                     archive("gone.jar", "No such file or directory"),
+                                     archive("ping.jar", loop),
+                                     archive("pipe.jar", "not a regular file"),
+                                     archive("pong.jar", loop),
+                                     archive("self.jar", loop)};
+    EXPECT_EQ(said, expected);
+    qDeleteAll(loader.jarLoaders);
+}
+
+// Memory running out while the tree is walked is no empty or unreadable directory: wherever one
+// allocation of a walk fails (opening a directory among them), the walk throws std::bad_alloc
+// or sees every class file.
+TEST_F(FileSystemClassLoaderTest, MemoryRunningOutWhileWalkingNeverLosesClasses)
+{
+    if (!FailingAllocation::available())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be stood in for";
+    copyFixtureClasses(dir.path());
+    const QStringList all = [this] {
+        FileSystemClassLoader loader{QDir(dir.path())};
+        loader.loadAllClasses();
+        return sortedKeys(loader);
+    }();
+    ASSERT_EQ(all.size(), 11);
+    int interrupted = 0;
+    for (long n = 1;; ++n) {
+        std::unique_ptr<FileSystemClassLoader> loader;
+        FailingAllocation::failNth(n);
+        try {
+            loader.reset(new FileSystemClassLoader(QDir(dir.path())));
+        } catch (const std::bad_alloc&) {
+        }
+        const bool failed = FailingAllocation::disarm();
+        if (!loader) {
+            ++interrupted;
+            continue;
+        }
+        EXPECT_EQ(loader->classFileCount, 11) << "allocation " << n;
+        // The second walk, which defines the classes, on a loader made whole.
+        FailingAllocation::failNth(n);
+        bool loaded = true;
+        try {
+            loader->loadAllClasses();
+        } catch (const std::bad_alloc&) {
+            loaded = false;
+        }
+        const bool failedLoading = FailingAllocation::disarm();
+        if (loaded)
+            EXPECT_EQ(sortedKeys(*loader), all) << "allocation " << n;
+        else
+            ++interrupted;
+        if (!failed && !failedLoading)
+            break;
+    }
+    EXPECT_GT(interrupted, 0);
+    EXPECT_EQ(log.at(Logger::L_WARN), QStringList());
 }
 
 TEST_F(FileSystemClassLoaderTest, LinkCyclesAreWalkedOnce)

@@ -1,4 +1,5 @@
 #include "Logger.h"
+#include "FailingAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,49 @@ TEST(LoggerTest, LinesThatCannotBeMadeAreDroppedAndCounted)
     // The last line lost has no line after it; its count is written all the same.
     EXPECT_TRUE(lines[3].endsWith(" ERROR: Could not write 1 log lines: out of memory"));
     EXPECT_EQ(c.err.count("out of memory"), 2);
+}
+
+// A write timer that cannot start for want of memory loses no line and reports none lost: each
+// line ends up in log.txt, or the count of lost lines says it is not. The timers start in the
+// logger's thread, for its own lines and for lines that other threads hand over.
+TEST(LoggerTest, WriteTimersThatCannotStartLoseNoLine)
+{
+    if (!FailingAllocation::available())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be stood in for";
+    app();
+    const QString line("the line");
+    const QRegularExpression whole("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (INFO|ERROR): ");
+    for (const bool ownThread : {true, false}) {
+        for (long n = 1;; ++n) {
+            QTemporaryDir dir;
+            bool failed = false;
+            capture([&] {
+                Logger logger(dir.path());
+                if (ownThread) {
+                    FailingAllocation::failNth(n);
+                    emit logger.log(Logger::L_INFO, line);
+                    failed = FailingAllocation::disarm();
+                } else {
+                    std::thread([&] { emit logger.log(Logger::L_INFO, line); }).join();
+                    FailingAllocation::failNth(n);
+                    QCoreApplication::sendPostedEvents(&logger, QEvent::MetaCall);
+                    failed = FailingAllocation::disarm();
+                }
+            });
+            const QString text = readAll(dir.path() + "/log.txt");
+            const QString where = QString("%1 thread, allocation %2:\n%3")
+                                      .arg(ownThread ? "own" : "other")
+                                      .arg(n)
+                                      .arg(text);
+            EXPECT_NE(text.contains(" INFO: the line\n"),
+                      text.contains(" ERROR: Could not write 1 log lines: out of memory\n"))
+                << where.toStdString();
+            for (const QString& written : text.split('\n', Qt::SkipEmptyParts))
+                EXPECT_TRUE(whole.match(written).hasMatch()) << where.toStdString();
+            if (!failed)
+                break;
+        }
+    }
 }
 
 TEST(LoggerTest, InitCreatesTheLoggerOnceAndKeepsTheFirstDirectory)

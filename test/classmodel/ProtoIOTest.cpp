@@ -1,4 +1,5 @@
 #include "ProtoIO.h"
+#include "FailingAllocation.h"
 #include "GoldTestSupport.h"
 #include "JavaTypes.pb.h"
 #include "Permission.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -425,6 +428,40 @@ TEST_F(ProtoIOTest, UnreadableGoldFilesGiveAnEmptyLoader)
     EXPECT_EQ(log.lines, (QList<QPair<int, QString>>{
                              {Logger::L_ERROR, "Could not open file " + missing + " for reading"},
                              {Logger::L_ERROR, "Could not deserialize from file " + garbage}}));
+}
+
+// Memory running out is no fault of the file: wherever one allocation of the read fails (the
+// open, the stream's buffer, the parse), the loader throws std::bad_alloc or has every class.
+TEST_F(ProtoIOTest, MemoryRunningOutWhileReadingNeverLosesClasses)
+{
+    if (!FailingAllocation::available())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be stood in for";
+    const QString gold = path("two.javagold");
+    const JClasses two = twoClasses();
+    ProtoIO::write(&two, gold);
+    int interrupted = 0;
+    for (long n = 1;; ++n) {
+        std::unique_ptr<ProtoClassLoader> loader;
+        FailingAllocation::failNth(n);
+        try {
+            loader.reset(new ProtoClassLoader(gold));
+        } catch (const std::bad_alloc&) {
+        }
+        if (!FailingAllocation::disarm()) {
+            // Every allocation of the read has failed once.
+            ASSERT_TRUE(loader);
+            break;
+        }
+        if (!loader) {
+            ++interrupted;
+            continue;
+        }
+        loader->loadAllClasses();
+        EXPECT_EQ(loader->getAllClasses().keys(), (QList<QString>{"Lp/A;", "Lp/B;"}))
+            << "allocation " << n;
+    }
+    EXPECT_GT(interrupted, 0);
+    EXPECT_EQ(log.at(Logger::L_ERROR), QStringList());
 }
 
 // A file that reads as valid but holds no class would let every test against it pass unseen:
