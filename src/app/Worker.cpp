@@ -2,6 +2,8 @@
 
 #include "Logger.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -85,12 +87,19 @@ void Worker::work()
     if (ownThread) {
         // Queued to the front end, which waits for it: posting it takes memory, which the job
         // has given back by now, or soon will. Without it the run would never end, and an
-        // exception leaving a slot of the event loop would end the program.
-        for (;;) {
+        // exception leaving a slot of the event loop would end the program. Memory that does
+        // not come back within a minute ends the program with a word rather than a hang.
+        const int tries = 6000;
+        for (int attempt = 1;; ++attempt) {
             try {
                 emit done();
                 break;
             } catch (const std::bad_alloc&) {
+                if (attempt == tries) {
+                    static const char message[] = "Out of memory: the run could not be ended\n";
+                    fputs(message, stderr);
+                    std::_Exit(1);
+                }
                 QThread::msleep(10);
             }
         }
