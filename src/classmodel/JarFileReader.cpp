@@ -601,19 +601,91 @@ QByteArray JarFileReader::readFromDirectory(const Entry& entry, LogLines* lines)
     const std::unique_ptr<archive, int (*)(archive*)> owner(arch, archive_read_free);
     archive_entry* libraryEntry = nullptr;
     const TypeDescriptor type = TypeDescriptor::fromClassFileName(entry.path);
-    if (archive_read_support_format_zip_streamable(arch) != ARCHIVE_OK ||
-        archive_read_open(arch, &stream, nullptr, &DirectoryEntryStream::read, nullptr) !=
-            ARCHIVE_OK ||
-        archive_read_next_header(arch, &libraryEntry) != ARCHIVE_OK) {
+    const bool opened = archive_read_support_format_zip_streamable(arch) == ARCHIVE_OK &&
+                        archive_read_open(arch, &stream, nullptr, &DirectoryEntryStream::read,
+                                          nullptr) == ARCHIVE_OK;
+    if (!opened || archive_read_next_header(arch, &libraryEntry) != ARCHIVE_OK) {
         const QString reason = libraryError(arch);
         say(lines, Logger::L_WARN,
             QString("Problem reading %1 in archive %2 - %3")
                 .arg(type.toString(), path,
                      reason.isEmpty() ? QStringLiteral("read failed") : reason));
     } else {
-        readEntry(arch, libraryEntry, type, path, &result, lines);
+        result = readAsTheRuntime(arch, entry, lines);
     }
     return result;
+}
+
+QByteArray JarFileReader::readAsTheRuntime(archive* arch, const Entry& entry, LogLines* lines) const
+{
+    const TypeDescriptor type = TypeDescriptor::fromClassFileName(entry.path);
+    const auto problem = [&](const QString& text) {
+        say(lines, Logger::L_WARN,
+            QString("Problem reading %1 in archive %2 - %3").arg(type.toString(), path, text));
+    };
+    // The runtime reads as many bytes as the directory states, and takes a size of all ones in
+    // 32 bits as no size at all: it then reads the entry to its end.
+    const bool sizeKnown = entry.size != 0xFFFFFFFF;
+    if (sizeKnown && entry.size == 0) {
+        problem(QStringLiteral("read 0 bytes"));
+        return QByteArray();
+    }
+    if (sizeKnown && entry.size > quint64(maxClassFileSize)) {
+        problem(QString("its size of %1 bytes exceeds the limit of %2 bytes")
+                    .arg(entry.size)
+                    .arg(maxClassFileSize));
+        return QByteArray();
+    }
+    // An entry of unknown size may hold up to the limit; one byte more proves it larger.
+    const qint64 wanted = sizeKnown ? qint64(entry.size) : maxClassFileSize + 1;
+    QByteArray data;
+    // Bytes past the stated size, and the library's complaint about the entry, if any: what the
+    // runtime never looks at, but the user learns.
+    qint64 beyond = 0;
+    QString complaint;
+    bool failed = false;
+    for (;;) {
+        const void* block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        // Blocks, not copies: the library hands out the entry's last block together with what
+        // it finds wrong at the entry's end (a checksum, a size), and a copy would lose it.
+        const int status = archive_read_data_block(arch, &block, &length, &offset);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status >= ARCHIVE_WARN && block && length > 0) {
+            const qint64 taken = qMin<qint64>(qint64(length), wanted - data.size());
+            data.append(static_cast<const char*>(block), int(taken));
+            beyond += qint64(length) - taken;
+        }
+        if (status != ARCHIVE_OK) {
+            complaint = libraryError(arch);
+            failed = status < ARCHIVE_WARN;
+            break;
+        }
+        if (!sizeKnown && data.size() > maxClassFileSize) {
+            problem(QString("it exceeds the limit of %1 bytes").arg(maxClassFileSize));
+            return QByteArray();
+        }
+        // Past the stated size the data is read only to learn whether it disagrees.
+        if (beyond > readChunk)
+            break;
+    }
+    // Fewer bytes than stated, or an entry of unknown size that cannot be read to its end: the
+    // runtime fails its read too.
+    if ((sizeKnown && data.size() < wanted) || (!sizeKnown && failed) || data.isEmpty()) {
+        if (complaint.isEmpty())
+            complaint = data.isEmpty()
+                            ? QStringLiteral("read 0 bytes")
+                            : QString("read %1 of %2 bytes").arg(data.size()).arg(wanted);
+        problem(complaint);
+        return QByteArray();
+    }
+    if (complaint.isEmpty() && beyond > 0)
+        complaint = QString("it holds more than its stated %1 bytes").arg(entry.size);
+    if (!complaint.isEmpty())
+        problem(complaint + QStringLiteral("; read as the Java runtime reads it"));
+    return data;
 }
 
 QByteArray JarFileReader::readFromStream(const QString& name, LogLines* lines)

@@ -46,7 +46,10 @@ class TypeDescriptor;
 //
 // Entry bytes are never trusted for sizes: an entry is read in bounded chunks, up to what it
 // claims or, when its size is unknown, up to its end; an entry that delivers less than it
-// claims, fails, or exceeds the class-file size limit yields a WARN line and no bytes.
+// claims, fails, or exceeds the class-file size limit yields a WARN line and no bytes. An entry
+// of the central directory is read as the Java runtime reads it: its stated number of bytes,
+// whatever its checksum or compressed size say, and whatever follows them; what disagrees is
+// said at WARN.
 class JarFileReader
 {
 public:
@@ -142,6 +145,11 @@ private:
     // Reads an entry of the central directory from its own position. Touches no member but
     // reads the listing, so several threads may run it at once.
     QByteArray readFromDirectory(const Entry& entry, LogLines* lines) const;
+    // Reads the data of the current entry of `arch`, which the directory record `entry`
+    // describes, as the Java runtime reads it: the stated number of bytes, or all that the entry
+    // holds when its size is all ones, whatever its checksum and compressed size say. What
+    // disagrees is said at WARN; an entry that holds fewer bytes than stated yields nothing.
+    QByteArray readAsTheRuntime(archive* arch, const Entry& entry, LogLines* lines) const;
     // Serves a request of a streamed archive from what an earlier walk kept, or walks.
     QByteArray readFromStream(const QString& name, LogLines* lines);
     // Walks the archive from its start to the first class entry of `name` and reads it. When

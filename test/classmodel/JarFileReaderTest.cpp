@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <clocale>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -48,6 +49,21 @@ protected:
             claim(descriptor + 12);
         claim(zip.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
         writeFile(path(name), zip);
+    }
+
+    // The deflate stream of `data`, as the archive library writes it into a ZIP entry.
+    QByteArray deflated(const QByteArray& data)
+    {
+        writeArchive(path("deflate.zip"), {{"x", data}}, ArchiveFormat::ZipDeflated);
+        const QByteArray zip = readFile(path("deflate.zip"));
+        const auto field = [&](int at, int size) {
+            quint32 value = 0;
+            for (int i = size - 1; i >= 0; --i)
+                value = value << 8 | quint8(zip.at(at + i));
+            return int(value);
+        };
+        const int record = zip.indexOf(QByteArray("PK\x01\x02", 4));
+        return zip.mid(30 + field(26, 2) + field(28, 2), field(record + 20, 4));
     }
 };
 
@@ -89,26 +105,36 @@ struct HandMadeZip
 
     void add(const QByteArray& name, const QByteArray& data)
     {
+        add(name, data, 0, crc32Of(data), quint32(data.size()), quint32(data.size()));
+    }
+
+    // An entry whose bytes in the file are `stored` (as `method` left them), under the CRC and
+    // sizes that both its records state; `extra` is the directory record's extra field.
+    void add(const QByteArray& name, const QByteArray& stored, quint16 method, quint32 crc,
+             quint32 compressedSize, quint32 size, const QByteArray& extra = QByteArray())
+    {
         const int offset = locals.size();
         put(&locals, 0x04034b50, 4);
         put(&directory, 0x02014b50, 4);
         put(&directory, 20, 2);
         for (QByteArray* out : {&locals, &directory}) {
-            // Version 2.0, no flags, stored, no date; CRC, sizes; name, no extra field.
+            // Version 2.0, no flags, the method, no date; CRC, sizes; name, extra field.
             put(out, 20, 2);
-            put(out, 0, 8);
-            put(out, crc32Of(data), 4);
-            put(out, quint64(data.size()), 4);
-            put(out, quint64(data.size()), 4);
-            put(out, quint64(name.size()), 2);
             put(out, 0, 2);
+            put(out, method, 2);
+            put(out, 0, 4);
+            put(out, crc, 4);
+            put(out, compressedSize, 4);
+            put(out, size, 4);
+            put(out, quint64(name.size()), 2);
+            put(out, out == &directory ? quint64(extra.size()) : 0, 2);
         }
         // No comment, disk 0, no attributes, then where the local header is.
         put(&directory, 0, 6);
         put(&directory, 0, 4);
         put(&directory, quint64(offset), 4);
-        directory += name;
-        locals += name + data;
+        directory += name + extra;
+        locals += name + stored;
         ++count;
     }
 
@@ -505,19 +531,21 @@ TEST_F(JarFileReaderTest, ReadsInAnyOrderGiveTheFirstEntryOfEachName)
     EXPECT_EQ(log.lines, QList<LogLine>({empty, empty}));
 }
 
-TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
+TEST_F(JarFileReaderTest, EntryFailingItsChecksumIsReadAsTheRuntimeReadsIt)
 {
     const QByteArray base = fixtureClass("la/Base.class");
     writeArchive(path("crc.jar"), {{"la/Base.class", base}, {"la/Peer.class", base}},
                  ArchiveFormat::ZipStored);
     QByteArray zip = readFile(path("crc.jar"));
     // One changed byte inside the first entry's stored data: java/lang/Object becomes
-    // java/Lang/Object, still a well-formed class file.
+    // java/Lang/Object, still a well-formed class file, which the runtime loads.
     const int at = zip.indexOf("java/lang/Object");
     ASSERT_GT(at, 0);
     ASSERT_LT(at, zip.indexOf("la/Peer.class"));
     zip[at + 5] = 'L';
     writeFile(path("crc.jar"), zip);
+    QByteArray changed = base;
+    changed[changed.indexOf("java/lang/Object") + 5] = 'L';
 
     const auto checkLines = [&] {
         ASSERT_EQ(log.lines.size(), 1);
@@ -525,11 +553,12 @@ TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
         EXPECT_TRUE(log.lines.first().text.startsWith("Problem reading la.Base in archive " +
                                                       path("crc.jar") + " - ZIP bad CRC"))
             << log.lines.first().text.toStdString();
+        EXPECT_TRUE(log.lines.first().text.endsWith("; read as the Java runtime reads it"));
         log.lines.clear();
     };
     JarFileReader reader(path("crc.jar"));
     EXPECT_EQ(reader.classNames, QStringList({"Lla/Base;", "Lla/Peer;"}));
-    EXPECT_TRUE(reader.readClass("Lla/Base;").isEmpty());
+    EXPECT_EQ(reader.readClass("Lla/Base;"), changed);
     checkLines();
     EXPECT_EQ(reader.readClass("Lla/Peer;"), base);
     EXPECT_TRUE(log.lines.isEmpty());
@@ -538,7 +567,7 @@ TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
     JarFileClassLoader loader(path("crc.jar"));
     loader.loadAllClasses();
     checkLines();
-    EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lla/Peer;"}));
+    EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lla/Base;", "Lla/Peer;"}));
 }
 
 TEST_F(JarFileReaderTest, CompressionThatNeedsAnOutsideProgramIsRefused)
@@ -909,4 +938,112 @@ TEST_F(JarFileReaderTest, LocalHeaderMethodOrChecksumUnlikeTheDirectorysIsWarned
                                                        "with the central directory"}}));
         log.lines.clear();
     }
+}
+
+TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSays)
+{
+    const QByteArray a = fixtureClass("la/Base.class");
+    const QByteArray b = fixtureClass("la/Peer.class");
+    const QByteArray junk(37, 'j');
+    const QByteArray d = deflated(a);
+    const QByteArray longer = deflated(a + junk);
+    const quint32 crc = crc32Of(a);
+    const auto size = [](const QByteArray& bytes) { return quint32(bytes.size()); };
+    const QString wrongSize = QStringLiteral("ZIP %1 data is wrong size (read %2, expected %3)");
+    struct Case
+    {
+        const char* name;
+        QByteArray stored;
+        quint32 crc;
+        quint32 compressedSize;
+        quint32 size;
+        QByteArray extra;
+        // What disagrees, and whether the runtime loads the class all the same.
+        QString complaint;
+        bool loaded;
+    };
+    const QList<Case> cases = {
+        {"crc",
+         d,
+         crc ^ 1,
+         size(d),
+         size(a),
+         {},
+         QString("ZIP bad CRC: 0x%1 should be 0x%2").arg(crc, 0, 16).arg(crc ^ 1, 0, 16),
+         true},
+        // Claiming the next entry's local header too.
+        {"compressed-size",
+         d,
+         crc,
+         size(d) + 60,
+         size(a),
+         {},
+         wrongSize.arg("compressed").arg(d.size()).arg(d.size() + 60),
+         true},
+        {"longer",
+         longer,
+         crc,
+         size(longer),
+         size(a),
+         {},
+         wrongSize.arg("uncompressed").arg(a.size() + junk.size()).arg(a.size()),
+         true},
+        {"padding",
+         d + QByteArray(16, '\0'),
+         crc,
+         size(d) + 16,
+         size(a),
+         {},
+         wrongSize.arg("compressed").arg(d.size()).arg(d.size() + 16),
+         true},
+        // All ones stand for a ZIP64 size that no ZIP64 field gives: the runtime reads to the end.
+        {"unknown-size", d, crc, size(d), 0xFFFFFFFF, QByteArray("\xFE\xCA\0\0", 4),
+         wrongSize.arg("uncompressed").arg(a.size()).arg(0xFFFFFFFFu), true},
+        // Less than it claims: the runtime refuses the class.
+        {"shorter",
+         d,
+         crc,
+         size(d),
+         size(a) + 10,
+         {},
+         wrongSize.arg("uncompressed").arg(a.size()).arg(a.size() + 10),
+         false},
+        {"cut",
+         d.left(d.size() - 20),
+         crc,
+         size(d) - 20,
+         size(a),
+         {},
+         "ZIP decompression failed (-5)",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandMadeZip zip;
+        zip.add("p/A.class", c.stored, 8, c.crc, c.compressedSize, c.size, c.extra);
+        zip.add("p/B.class", b);
+        const QString name = path(QString(c.name) + ".jar");
+        writeFile(name, zip.bytes());
+        JarFileReader reader(name);
+        EXPECT_EQ(reader.classNames, QStringList({"Lp/A;", "Lp/B;"}));
+        EXPECT_EQ(reader.readClass("Lp/A;"), c.loaded ? a : QByteArray());
+        EXPECT_EQ(reader.readClass("Lp/B;"), b);
+        const QString line = "Problem reading p.A in archive " + name + " - " + c.complaint;
+        EXPECT_EQ(
+            log.lines,
+            QList<LogLine>({{Logger::L_WARN,
+                             c.loaded ? line + "; read as the Java runtime reads it" : line}}));
+        log.lines.clear();
+    }
+
+    // Of a name stored twice, the runtime runs the last copy, its checksum wrong or not.
+    HandMadeZip twice;
+    twice.add("p/A.class", b);
+    twice.add("p/A.class", d, 8, crc ^ 1, size(d), size(a));
+    writeFile(path("twice.jar"), twice.bytes());
+    JarFileReader reader(path("twice.jar"));
+    log.lines.clear();
+    EXPECT_EQ(reader.readClass("Lp/A;"), a);
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines.first().text.endsWith("; read as the Java runtime reads it"));
 }
