@@ -416,6 +416,13 @@ bool JarFileReader::listCentralDirectory(readerdata_t* rd)
     QVector<Entry> records;
     if (!readCentralDirectory(rd->file.handle(), rd->file.size(), &records))
         return false;
+    const int refused = refuseOverlaps(rd->file.handle(), rd->file.size(), &records);
+    if (refused > 0)
+        say(nullptr, Logger::L_WARN,
+            QString("Problem reading archive %1 - %2 of its entries are stored inside the bytes "
+                    "of an entry before them; they were refused")
+                .arg(path)
+                .arg(refused));
     // The Java runtime finds a name through the directory's last record of it: a name stored
     // more than once is read as that record describes it, and said to be stored so.
     struct Copies
@@ -463,6 +470,87 @@ bool JarFileReader::listCentralDirectory(readerdata_t* rd)
         }
     }
     return true;
+}
+
+int JarFileReader::refuseOverlaps(int fd, qint64 fileSize, QVector<Entry>* records) const
+{
+    // The records in file order; of several at one local header, directory order.
+    QVector<int> order(records->size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [records](int a, int b) {
+        return records->at(a).offset < records->at(b).offset;
+    });
+    QVector<bool> refused(records->size(), false);
+    int refusedCount = 0;
+    // Where the bytes of the last entry kept end: an entry whose local header starts before
+    // that is stored inside them.
+    qint64 coveredUntil = 0;
+    for (int k = 0; k < order.size();) {
+        const qint64 start = records->at(order[k]).offset;
+        int groupEnd = k;
+        while (groupEnd < order.size() && records->at(order[groupEnd]).offset == start)
+            ++groupEnd;
+        const QByteArray local = start < coveredUntil ? QByteArray() : bytesAt(fd, start, 30);
+        const auto* l = reinterpret_cast<const uchar*>(local.constData());
+        if (start >= coveredUntil && (local.isEmpty() || le32(l) != 0x04034b50)) {
+            // No entry is stored there; each such record fails on its own, at no cost.
+            k = groupEnd;
+            continue;
+        }
+        // Of the records sharing a local header, the one that it names owns it, or else the
+        // first; the others are refused, as is every record inside the bytes kept so far.
+        int owner = -1;
+        if (start >= coveredUntil) {
+            const QByteArray localName = bytesAt(fd, start + 30, le16(l + 26));
+            for (int i = k; i < groupEnd && owner < 0; ++i) {
+                if (records->at(order[i]).rawName == localName)
+                    owner = order[i];
+            }
+            if (owner < 0)
+                owner = order[k];
+        }
+        for (int i = k; i < groupEnd; ++i) {
+            if (order[i] != owner) {
+                refused[order[i]] = true;
+                ++refusedCount;
+            }
+        }
+        const qint64 next =
+            groupEnd < order.size() ? records->at(order[groupEnd]).offset : fileSize;
+        k = groupEnd;
+        if (owner < 0)
+            continue;
+        // What the runtime reads of the owner's data: its compressed size at most, and of
+        // stored bytes (or of an entry of size 0) no more than its stated size.
+        const Entry& entry = records->at(owner);
+        const qint64 dataStart = start + 30 + le16(l + 26) + le16(l + 28);
+        quint64 claim = entry.compressedSize;
+        if (entry.size != 0xFFFFFFFF && (entry.method == 0 || entry.size == 0))
+            claim = qMin(claim, entry.size);
+        qint64 end = qint64(qMin<quint64>(claim, quint64(fileSize))) + dataStart;
+        if (end > next && entry.method == 8 && claim > 0) {
+            // A deflate stream may end well before its compressed size: a read that stops at the
+            // next entry shows whether the runtime's read of it does.
+            Entry probe = entry;
+            probe.path = QString::fromUtf8(entry.rawName);
+            probe.compressedSize = quint64(qMax<qint64>(0, next - dataStart));
+            LogLines ignored;
+            if (!readFromDirectory(probe, &ignored).isEmpty())
+                end = next;
+        }
+        coveredUntil = qMax(end, dataStart);
+    }
+    if (refusedCount > 0) {
+        QVector<Entry> kept;
+        kept.reserve(records->size() - refusedCount);
+        for (int i = 0; i < records->size(); ++i) {
+            if (!refused[i])
+                kept.append(records->at(i));
+        }
+        records->swap(kept);
+    }
+    return refusedCount;
 }
 
 void JarFileReader::listStream()

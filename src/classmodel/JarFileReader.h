@@ -49,7 +49,9 @@ class TypeDescriptor;
 // claims, fails, or exceeds the class-file size limit yields a WARN line and no bytes. An entry
 // of the central directory is read as the Java runtime reads it: its stated number of bytes,
 // whatever its checksum or compressed size say, and whatever follows them; what disagrees is
-// said at WARN.
+// said at WARN. No bytes of the file are read for two entries: an entry stored inside the bytes
+// of an entry before it is refused at the listing, so a read of the whole archive costs time in
+// proportion to its size.
 class JarFileReader
 {
 public:
@@ -125,6 +127,12 @@ private:
     // no directory, or in one that does not add up: the archive is then not read through it.
     static bool readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records);
     void populateClassNames();
+    // Takes out the records whose local header lies inside the bytes that the runtime reads of
+    // an entry before it in the file, or that share a local header with another record (of
+    // those, the one that the header names stays), so that no bytes are read twice; returns
+    // how many were taken out. Nothing is inflated but a deflate stream whose compressed size
+    // reaches past the next entry's start, and only up to that start.
+    int refuseOverlaps(int fd, qint64 fileSize, QVector<Entry>* records) const;
     // Lists the entries of the central directory of the file open in `rd`; false when the file
     // is no ZIP archive with a directory that can be read, and nothing is listed.
     bool listCentralDirectory(readerdata_t* rd);

@@ -703,25 +703,29 @@ TEST_F(JarFileReaderTest, ClassesAreTheOnesTheCentralDirectoryNames)
     // The local header alone renamed.
     QByteArray renamed = jar;
     renamed[peerLocal + 12] = 'z';
-    // The directory record pointing at the local header of a twin with another name.
+    const QString name = path("renamed.jar");
+    writeFile(name, renamed);
+    JarFileClassLoader loader(name);
+    EXPECT_EQ(loader.reader->classNames, QStringList({"Lla/Base;", "Lla/Peer;"}));
+    loader.loadAllClasses();
+    EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lla/Base;", "Lla/Peer;"}));
+    EXPECT_EQ(loader.reader->readClass("Lla/Peer;"), fixtureClass("la/Peer.class"));
+    const LogLine warning{Logger::L_WARN, disagreement.arg(name)};
+    EXPECT_EQ(log.lines, QList<LogLine>({warning, warning}));
+    log.lines.clear();
+
+    // The directory record pointing at the local header of a twin with another name shares the
+    // twin's bytes: it is refused, and the twin, whose name the header holds, stays.
     QByteArray pointed = jar;
     for (int i = 0; i < 4; ++i)
         pointed[peerRecord + 42 + i] = char(twinLocal >> (8 * i));
-
-    for (const auto& patched :
-         {qMakePair(QString("renamed.jar"), renamed), qMakePair(QString("pointed.jar"), pointed)}) {
-        SCOPED_TRACE(patched.first.toStdString());
-        const QString name = path(patched.first);
-        writeFile(name, patched.second);
-        JarFileClassLoader loader(name);
-        EXPECT_EQ(loader.reader->classNames, QStringList({"Lla/Base;", "Lla/Peer;"}));
-        loader.loadAllClasses();
-        EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lla/Base;", "Lla/Peer;"}));
-        EXPECT_EQ(loader.reader->readClass("Lla/Peer;"), fixtureClass("la/Peer.class"));
-        const LogLine warning{Logger::L_WARN, disagreement.arg(name)};
-        EXPECT_EQ(log.lines, QList<LogLine>({warning, warning}));
-        log.lines.clear();
-    }
+    writeFile(path("pointed.jar"), pointed);
+    JarFileReader reader(path("pointed.jar"));
+    EXPECT_EQ(reader.classNames, QStringList({"Lla/Base;"}));
+    EXPECT_EQ(log.lines, QList<LogLine>({{Logger::L_WARN,
+                                          "Problem reading archive " + path("pointed.jar") +
+                                              " - 1 of its entries are stored inside the bytes of "
+                                              "an entry before them; they were refused"}}));
 }
 
 TEST_F(JarFileReaderTest, NamesBeyondAsciiAreReadAsUtf8UnderTheCLocale)
@@ -1046,4 +1050,72 @@ TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSa
     EXPECT_EQ(reader.readClass("Lp/A;"), a);
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(log.lines.first().text.endsWith("; read as the Java runtime reads it"));
+}
+
+TEST_F(JarFileReaderTest, EntriesStoredInsideTheBytesOfAnEarlierEntryAreRefusedUnread)
+{
+    const QByteArray a = fixtureClass("la/Base.class");
+    const QByteArray b = fixtureClass("la/Peer.class");
+    const QByteArray d = deflated(a);
+    const auto refusal = [](const QString& name, int count) {
+        return LogLine{Logger::L_WARN, QString("Problem reading archive %1 - %2 of its entries are "
+                                               "stored inside the bytes of an entry before them; "
+                                               "they were refused")
+                                           .arg(name)
+                                           .arg(count)};
+    };
+
+    // 999 more directory records for one deflated entry, under names of the same length.
+    HandMadeZip shared;
+    shared.add("p/ABC.class", d, 8, crc32Of(a), quint32(d.size()), quint32(a.size()));
+    const QByteArray record = shared.directory;
+    for (int i = 0; i < 999; ++i) {
+        shared.directory += record;
+        shared.directory.replace(shared.directory.size() - 11, 11,
+                                 QString("q/%1.class").arg(i, 3, 10, QChar('0')).toUtf8());
+        ++shared.count;
+    }
+    // A record pointing into the data of the entry before it, at the entry `inner` written there.
+    HandMadeZip inner;
+    inner.add("q/In.class", b);
+    const auto pointInto = [&](HandMadeZip* zip, int at) {
+        QByteArray innerRecord = inner.directory;
+        QByteArray offset;
+        put(&offset, quint64(at), 4);
+        innerRecord.replace(42, 4, offset);
+        zip->directory += innerRecord;
+        ++zip->count;
+    };
+    // A stored entry holding it.
+    HandMadeZip nested;
+    nested.add("p/Outer.class", inner.locals);
+    pointInto(&nested, 30 + 13);
+    // A deflate stream that first quotes it in a stored block: the stream really runs on past
+    // its local header, whatever the compressed size says.
+    QByteArray stream(1, '\0');
+    put(&stream, quint64(inner.locals.size()), 2);
+    put(&stream, quint64(~inner.locals.size() & 0xFFFF), 2);
+    stream += inner.locals + d;
+    const QByteArray quotedData = inner.locals + a;
+    HandMadeZip quoting;
+    quoting.add("p/A.class", stream, 8, crc32Of(quotedData), quint32(stream.size()),
+                quint32(quotedData.size()));
+    pointInto(&quoting, 30 + 9 + 5);
+
+    const QList<std::tuple<QString, QByteArray, QString, QByteArray, int>> cases = {
+        {"shared.jar", shared.bytes(), "Lp/ABC;", a, 999},
+        {"nested.jar", nested.bytes(), "Lp/Outer;", inner.locals, 1},
+        {"quoting.jar", quoting.bytes(), "Lp/A;", quotedData, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::get<0>(c).toStdString());
+        const QString name = path(std::get<0>(c));
+        writeFile(name, std::get<1>(c));
+        JarFileReader reader(name);
+        EXPECT_EQ(reader.classNames, QStringList({std::get<2>(c)}));
+        EXPECT_EQ(log.lines, QList<LogLine>({refusal(name, std::get<4>(c))}));
+        EXPECT_EQ(reader.readClass("Lq/In;"), QByteArray());
+        EXPECT_EQ(reader.readClass(std::get<2>(c)), std::get<3>(c));
+        EXPECT_EQ(log.lines.size(), 1);
+        log.lines.clear();
+    }
 }
