@@ -251,6 +251,16 @@ QString JarFileReader::libraryError(archive* a)
     return reason;
 }
 
+QString JarFileReader::openError(archive* a)
+{
+    // Every open failure of the library, and of the reader's own open callback, comes with an
+    // error number or a message, except a failed allocation.
+    const char* text = a ? archive_error_string(a) : nullptr;
+    if (!a || (archive_errno(a) == 0 && (!text || !*text)))
+        throw std::bad_alloc();
+    return libraryError(a);
+}
+
 JarFileReader::readerdata_t::readerdata_t(const QString& path)
     : path(path), file(path), stream(&file)
 {
@@ -693,7 +703,7 @@ QByteArray JarFileReader::readFromDirectory(const Entry& entry, LogLines* lines)
                         archive_read_open(arch, &stream, nullptr, &DirectoryEntryStream::read,
                                           nullptr) == ARCHIVE_OK;
     if (!opened || archive_read_next_header(arch, &libraryEntry) != ARCHIVE_OK) {
-        const QString reason = libraryError(arch);
+        const QString reason = opened ? libraryError(arch) : openError(arch);
         say(lines, Logger::L_WARN,
             QString("Problem reading %1 in archive %2 - %3")
                 .arg(type.toString(), path,
@@ -976,9 +986,12 @@ bool JarFileReader::beginSession(readerdata_t* rd, LogLines* lines)
           "archive_read_set_skip_callback", QString());
     // A file that could not be opened is named by its reason already; any other failure (a
     // file that is no archive) is named here.
-    return check(archive_read_open(rd->arch, rd, &JarFileReader::open, &JarFileReader::read,
-                                   &JarFileReader::close),
-                 "archive_read_open",
+    const int opened = archive_read_open(rd->arch, rd, &JarFileReader::open, &JarFileReader::read,
+                                         &JarFileReader::close);
+    // Memory running out gives no reason to log, and throws.
+    if (opened != ARCHIVE_OK)
+        openError(rd->arch);
+    return check(opened, "archive_read_open",
                  rd->file.isOpen() ? rd->path + QLatin1String(": ") : QString());
 }
 

@@ -91,6 +91,9 @@ public:
     // out, as when an allocation of ours fails: it throws std::bad_alloc, so that no class is
     // lost behind a warning.
     static QString libraryError(archive* a);
+    // The same for a failed open of `a`. The library opens without a reason only when an
+    // allocation fails: that throws std::bad_alloc too.
+    static QString openError(archive* a);
 
     // Whether the archive is read through its central directory. Then, and only then, several
     // threads may call readClass(name, lines) at once.

@@ -154,6 +154,24 @@ struct HandMadeZip
     }
 };
 
+// What `reason` gives for a reader whose last failure has `number` and `text` (none when null),
+// set through the library's own error interface as its failures set it; "std::bad_alloc" when
+// it throws that.
+QString reasonOf(QString (*reason)(archive*), int number, const char* text)
+{
+    archive* a = archive_read_new();
+    if (text)
+        archive_set_error(a, number, "%s", text);
+    QString result;
+    try {
+        result = reason(a);
+    } catch (const std::bad_alloc&) {
+        result = QStringLiteral("std::bad_alloc");
+    }
+    archive_read_free(a);
+    return result;
+}
+
 } // namespace
 
 TEST_F(JarFileReaderTest, ListsClassEntriesInArchiveOrderAndReadsTheirBytes)
@@ -375,16 +393,7 @@ TEST_F(JarFileReaderTest, EntryProblemsNameClassAndArchiveWithoutTheLibrarysLine
 TEST_F(JarFileReaderTest, MemoryRunningOutInTheLibraryThrowsLikeAFailedAllocation)
 {
     const auto reasonFor = [](int number, const char* text) {
-        archive* a = archive_read_new();
-        archive_set_error(a, number, "%s", text);
-        QString reason;
-        try {
-            reason = JarFileReader::libraryError(a);
-        } catch (const std::bad_alloc&) {
-            reason = QStringLiteral("std::bad_alloc");
-        }
-        archive_read_free(a);
-        return reason;
+        return reasonOf(JarFileReader::libraryError, number, text);
     };
     EXPECT_EQ(reasonFor(ENOMEM, "Can't allocate memory for Pathname"), "std::bad_alloc");
     EXPECT_EQ(reasonFor(ENOMEM, "Out of memory"), "std::bad_alloc");
@@ -393,6 +402,12 @@ TEST_F(JarFileReaderTest, MemoryRunningOutInTheLibraryThrowsLikeAFailedAllocatio
     EXPECT_EQ(reasonFor(-1, "Can't initialize ZIP decompression."), "std::bad_alloc");
     EXPECT_EQ(reasonFor(-1, "Passphrase required for this entry"),
               "Passphrase required for this entry");
+    // An open that fails with neither a number nor a message failed an allocation.
+    EXPECT_EQ(reasonOf(JarFileReader::openError, 0, nullptr), "std::bad_alloc");
+    EXPECT_EQ(reasonOf(JarFileReader::openError, EIO, "x.jar: Permission denied"),
+              "x.jar: Permission denied");
+    EXPECT_EQ(reasonOf(JarFileReader::openError, -1, "Unrecognized archive format"),
+              "Unrecognized archive format");
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
