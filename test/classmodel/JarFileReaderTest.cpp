@@ -411,6 +411,16 @@ TEST_F(JarFileReaderTest, MemoryRunningOutInTheLibraryThrowsLikeAFailedAllocatio
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
+TEST_F(JarFileReaderTest, LibraryMessagesLoseEveryTrailingLineBreak)
+{
+    for (const char* text : {"Truncated ZIP file data\n", "Truncated ZIP file data\r\n",
+                             "Truncated ZIP file data\n\n", "Truncated ZIP file data\r\n\r\n"}) {
+        EXPECT_EQ(reasonOf(JarFileReader::libraryError, -1, text), "Truncated ZIP file data")
+            << text;
+        EXPECT_EQ(reasonOf(JarFileReader::openError, -1, text), "Truncated ZIP file data") << text;
+    }
+}
+
 TEST_F(JarFileReaderTest, EntryShorterThanItsClaimYieldsNothing)
 {
     const QByteArray base = fixtureClass("la/Base.class");
