@@ -511,7 +511,9 @@ int JarFileReader::refuseOverlaps(int fd, qint64 fileSize, QVector<Entry>* recor
         // Of the records sharing a local header, the one that it names owns it, or else the
         // first; the others are refused, as is every record inside the bytes kept so far.
         int owner = -1;
-        if (start >= coveredUntil) {
+        if (start >= coveredUntil && groupEnd - k == 1) {
+            owner = order[k];
+        } else if (start >= coveredUntil) {
             const QByteArray localName = bytesAt(fd, start + 30, le16(l + 26));
             for (int i = k; i < groupEnd && owner < 0; ++i) {
                 if (records->at(order[i]).rawName == localName)
