@@ -990,6 +990,7 @@ TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSa
         // What disagrees, and whether the runtime loads the class all the same.
         QString complaint;
         bool loaded;
+        quint16 method = 8;
     };
     const QList<Case> cases = {
         {"crc",
@@ -1009,6 +1010,16 @@ TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSa
          {},
          wrongSize.arg("compressed").arg(d.size()).arg(d.size() + 60),
          true},
+        // Stored bytes are read up to the stated size: the next entry is not among them.
+        {"stored-compressed-size",
+         a,
+         crc,
+         size(a) + 60,
+         size(a),
+         {},
+         wrongSize.arg("uncompressed").arg(a.size() + 60).arg(a.size()),
+         true,
+         0},
         {"longer",
          longer,
          crc,
@@ -1049,7 +1060,7 @@ TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HandMadeZip zip;
-        zip.add("p/A.class", c.stored, 8, c.crc, c.compressedSize, c.size, c.extra);
+        zip.add("p/A.class", c.stored, c.method, c.crc, c.compressedSize, c.size, c.extra);
         zip.add("p/B.class", b);
         const QString name = path(QString(c.name) + ".jar");
         writeFile(name, zip.bytes());
