@@ -973,96 +973,47 @@ TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSa
 {
     const QByteArray a = fixtureClass("la/Base.class");
     const QByteArray b = fixtureClass("la/Peer.class");
-    const QByteArray junk(37, 'j');
     const QByteArray d = deflated(a);
-    const QByteArray longer = deflated(a + junk);
-    const quint32 crc = crc32Of(a);
-    const auto size = [](const QByteArray& bytes) { return quint32(bytes.size()); };
-    const QString wrongSize = QStringLiteral("ZIP %1 data is wrong size (read %2, expected %3)");
+    const QByteArray longer = deflated(a + "junk");
+    const int n = a.size();
+    const QString compressed =
+        QStringLiteral("ZIP compressed data is wrong size (read %1, expected %2)");
+    const QString uncompressed =
+        QStringLiteral("ZIP uncompressed data is wrong size (read %1, expected %2)");
+    // Each entry p/A.class is followed by p/B.class; sizes stated as (compressed, uncompressed).
     struct Case
     {
-        const char* name;
         QByteArray stored;
-        quint32 crc;
-        quint32 compressedSize;
-        quint32 size;
-        QByteArray extra;
+        qint64 compressedSize;
+        qint64 size;
         // What disagrees, and whether the runtime loads the class all the same.
         QString complaint;
         bool loaded;
         quint16 method = 8;
     };
     const QList<Case> cases = {
-        {"crc",
-         d,
-         crc ^ 1,
-         size(d),
-         size(a),
-         {},
-         QString("ZIP bad CRC: 0x%1 should be 0x%2").arg(crc, 0, 16).arg(crc ^ 1, 0, 16),
-         true},
-        // Claiming the next entry's local header too.
-        {"compressed-size",
-         d,
-         crc,
-         size(d) + 60,
-         size(a),
-         {},
-         wrongSize.arg("compressed").arg(d.size()).arg(d.size() + 60),
-         true},
-        // Stored bytes are read up to the stated size: the next entry is not among them.
-        {"stored-compressed-size",
-         a,
-         crc,
-         size(a) + 60,
-         size(a),
-         {},
-         wrongSize.arg("uncompressed").arg(a.size() + 60).arg(a.size()),
-         true,
-         0},
-        {"longer",
-         longer,
-         crc,
-         size(longer),
-         size(a),
-         {},
-         wrongSize.arg("uncompressed").arg(a.size() + junk.size()).arg(a.size()),
-         true},
-        {"padding",
-         d + QByteArray(16, '\0'),
-         crc,
-         size(d) + 16,
-         size(a),
-         {},
-         wrongSize.arg("compressed").arg(d.size()).arg(d.size() + 16),
+        // A compressed size larger than the data, reaching into the next local header.
+        {d, d.size() + 60, n, compressed.arg(d.size()).arg(d.size() + 60), true},
+        {a, n + 60, n, uncompressed.arg(n + 60).arg(n), true, 0},
+        // Data longer than stated, padding after the deflate stream.
+        {longer, longer.size(), n, uncompressed.arg(n + 4).arg(n), true},
+        {d + QByteArray(16, '\0'), d.size() + 16, n, compressed.arg(d.size()).arg(d.size() + 16),
          true},
         // All ones stand for a ZIP64 size that no ZIP64 field gives: the runtime reads to the end.
-        {"unknown-size", d, crc, size(d), 0xFFFFFFFF, QByteArray("\xFE\xCA\0\0", 4),
-         wrongSize.arg("uncompressed").arg(a.size()).arg(0xFFFFFFFFu), true},
+        {d, d.size(), 0xFFFFFFFF, uncompressed.arg(n).arg(0xFFFFFFFFu), true},
         // Less than it claims: the runtime refuses the class.
-        {"shorter",
-         d,
-         crc,
-         size(d),
-         size(a) + 10,
-         {},
-         wrongSize.arg("uncompressed").arg(a.size()).arg(a.size() + 10),
-         false},
-        {"cut",
-         d.left(d.size() - 20),
-         crc,
-         size(d) - 20,
-         size(a),
-         {},
-         "ZIP decompression failed (-5)",
-         false},
+        {d, d.size(), n + 10, uncompressed.arg(n).arg(n + 10), false},
+        {d.left(d.size() - 20), d.size() - 20, n, "ZIP decompression failed (-5)", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases.at(i);
+        SCOPED_TRACE(i);
         HandMadeZip zip;
-        zip.add("p/A.class", c.stored, c.method, c.crc, c.compressedSize, c.size, c.extra);
+        // An extra field other than ZIP64's, as the jar tool writes.
+        zip.add("p/A.class", c.stored, c.method, crc32Of(a), quint32(c.compressedSize),
+                quint32(c.size), QByteArray("\xFE\xCA\0\0", 4));
         zip.add("p/B.class", b);
-        const QString name = path(QString(c.name) + ".jar");
+        const QString name = path(QString("case%1.jar").arg(i));
         writeFile(name, zip.bytes());
         JarFileReader reader(name);
         EXPECT_EQ(reader.classNames, QStringList({"Lp/A;", "Lp/B;"}));
@@ -1079,13 +1030,13 @@ TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSa
     // Of a name stored twice, the runtime runs the last copy, its checksum wrong or not.
     HandMadeZip twice;
     twice.add("p/A.class", b);
-    twice.add("p/A.class", d, 8, crc ^ 1, size(d), size(a));
+    twice.add("p/A.class", d, 8, crc32Of(a) ^ 1, quint32(d.size()), quint32(n));
     writeFile(path("twice.jar"), twice.bytes());
     JarFileReader reader(path("twice.jar"));
     log.lines.clear();
     EXPECT_EQ(reader.readClass("Lp/A;"), a);
     ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines.first().text.endsWith("; read as the Java runtime reads it"));
+    EXPECT_TRUE(log.lines.first().text.contains(" - ZIP bad CRC: "));
 }
 
 TEST_F(JarFileReaderTest, EntriesStoredInsideTheBytesOfAnEarlierEntryAreRefusedUnread)
