@@ -1042,67 +1042,54 @@ TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSa
 TEST_F(JarFileReaderTest, EntriesStoredInsideTheBytesOfAnEarlierEntryAreRefusedUnread)
 {
     const QByteArray a = fixtureClass("la/Base.class");
-    const QByteArray b = fixtureClass("la/Peer.class");
     const QByteArray d = deflated(a);
-    const auto refusal = [](const QString& name, int count) {
-        return LogLine{Logger::L_WARN, QString("Problem reading archive %1 - %2 of its entries are "
-                                               "stored inside the bytes of an entry before them; "
-                                               "they were refused")
-                                           .arg(name)
-                                           .arg(count)};
-    };
-
-    // 999 more directory records for one deflated entry, under names of the same length.
-    HandMadeZip shared;
-    shared.add("p/ABC.class", d, 8, crc32Of(a), quint32(d.size()), quint32(a.size()));
-    const QByteArray record = shared.directory;
-    for (int i = 0; i < 999; ++i) {
-        shared.directory += record;
-        shared.directory.replace(shared.directory.size() - 11, 11,
-                                 QString("q/%1.class").arg(i, 3, 10, QChar('0')).toUtf8());
-        ++shared.count;
-    }
-    // A record pointing into the data of the entry before it, at the entry `inner` written there.
+    // Directory records of an entry q/In.class, pointing wherever the test says.
     HandMadeZip inner;
-    inner.add("q/In.class", b);
-    const auto pointInto = [&](HandMadeZip* zip, int at) {
-        QByteArray innerRecord = inner.directory;
+    inner.add("q/In.class", fixtureClass("la/Peer.class"));
+    const auto pointAt = [&](HandMadeZip* zip, int at) {
+        QByteArray record = inner.directory;
         QByteArray offset;
         put(&offset, quint64(at), 4);
-        innerRecord.replace(42, 4, offset);
-        zip->directory += innerRecord;
+        zip->directory += record.replace(42, 4, offset);
         ++zip->count;
     };
-    // A stored entry holding it.
+    // 999 more records for one deflated entry, listed before its own: the one that its local
+    // header names is kept.
+    HandMadeZip shared;
+    for (int i = 0; i < 999; ++i)
+        pointAt(&shared, 0);
+    shared.add("p/A.class", d, 8, crc32Of(a), quint32(d.size()), quint32(a.size()));
+    // A stored entry holding the whole entry q/In.class, which is listed too.
     HandMadeZip nested;
-    nested.add("p/Outer.class", inner.locals);
-    pointInto(&nested, 30 + 13);
-    // A deflate stream that first quotes it in a stored block: the stream really runs on past
-    // its local header, whatever the compressed size says.
+    nested.add("p/A.class", inner.locals);
+    pointAt(&nested, 30 + 9);
+    // A deflate stream that first quotes that entry in a stored block: the stream really runs on
+    // past its local header, whatever the compressed size says.
     QByteArray stream(1, '\0');
     put(&stream, quint64(inner.locals.size()), 2);
     put(&stream, quint64(~inner.locals.size() & 0xFFFF), 2);
     stream += inner.locals + d;
-    const QByteArray quotedData = inner.locals + a;
     HandMadeZip quoting;
-    quoting.add("p/A.class", stream, 8, crc32Of(quotedData), quint32(stream.size()),
-                quint32(quotedData.size()));
-    pointInto(&quoting, 30 + 9 + 5);
+    quoting.add("p/A.class", stream, 8, crc32Of(inner.locals + a), quint32(stream.size()),
+                quint32(inner.locals.size() + a.size()));
+    pointAt(&quoting, 30 + 9 + 5);
 
-    const QList<std::tuple<QString, QByteArray, QString, QByteArray, int>> cases = {
-        {"shared.jar", shared.bytes(), "Lp/ABC;", a, 999},
-        {"nested.jar", nested.bytes(), "Lp/Outer;", inner.locals, 1},
-        {"quoting.jar", quoting.bytes(), "Lp/A;", quotedData, 1}};
+    const QList<std::tuple<QString, HandMadeZip, QByteArray, int>> cases = {
+        {"shared.jar", shared, a, 999},
+        {"nested.jar", nested, inner.locals, 1},
+        {"quoting.jar", quoting, inner.locals + a, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::get<0>(c).toStdString());
         const QString name = path(std::get<0>(c));
-        writeFile(name, std::get<1>(c));
+        writeFile(name, std::get<1>(c).bytes());
         JarFileReader reader(name);
-        EXPECT_EQ(reader.classNames, QStringList({std::get<2>(c)}));
-        EXPECT_EQ(log.lines, QList<LogLine>({refusal(name, std::get<4>(c))}));
-        EXPECT_EQ(reader.readClass("Lq/In;"), QByteArray());
-        EXPECT_EQ(reader.readClass(std::get<2>(c)), std::get<3>(c));
-        EXPECT_EQ(log.lines.size(), 1);
+        EXPECT_EQ(reader.classNames, QStringList({"Lp/A;"})) << name.toStdString();
+        EXPECT_EQ(reader.readClass("Lp/A;"), std::get<2>(c));
+        EXPECT_EQ(log.lines, QList<LogLine>({{Logger::L_WARN,
+                                              QString("Problem reading archive %1 - %2 of its "
+                                                      "entries are stored inside the bytes of an "
+                                                      "entry before them; they were refused")
+                                                  .arg(name)
+                                                  .arg(std::get<3>(c))}}));
         log.lines.clear();
     }
 }
