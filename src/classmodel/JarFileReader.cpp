@@ -256,6 +256,16 @@ QString JarFileReader::libraryError(archive* a)
     return reason;
 }
 
+QString JarFileReader::openError(archive* a)
+{
+    // Every open failure of the library, and of the reader's own open callback, comes with an
+    // error number or a message, except a failed allocation.
+    const char* text = a ? archive_error_string(a) : nullptr;
+    if (!a || (archive_errno(a) == 0 && (!text || !*text)))
+        throw std::bad_alloc();
+    return libraryError(a);
+}
+
 JarFileReader::readerdata_t::readerdata_t(const QString& path)
     : path(path), file(path), stream(&file)
 {
@@ -467,6 +477,13 @@ bool JarFileReader::listCentralDirectory(readerdata_t* rd)
         say(nullptr, Logger::L_WARN,
             QString("Problem reading archive %1 - the Java runtime refuses it: %2")
                 .arg(path, refusal));
+    const int refused = refuseOverlaps(rd->file.handle(), rd->file.size(), &records);
+    if (refused > 0)
+        say(nullptr, Logger::L_WARN,
+            QString("Problem reading archive %1 - %2 of its entries are stored inside the bytes "
+                    "of an entry before them; they were refused")
+                .arg(path)
+                .arg(refused));
     // The Java runtime finds a name through the directory's last record of it: a name stored
     // more than once is read as that record describes it, and said to be stored so.
     struct Copies
@@ -550,6 +567,89 @@ void JarFileReader::reportMisplaced(const QString& entryPath, const QString& ins
 {
     say(nullptr, Logger::L_WARN,
         JavaClassLoader::misplacedClassLine(path, true, entryPath, inside));
+}
+
+int JarFileReader::refuseOverlaps(int fd, qint64 fileSize, QVector<Entry>* records) const
+{
+    // The records in file order; of several at one local header, directory order.
+    QVector<int> order(records->size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [records](int a, int b) {
+        return records->at(a).offset < records->at(b).offset;
+    });
+    QVector<bool> refused(records->size(), false);
+    int refusedCount = 0;
+    // Where the bytes of the last entry kept end: an entry whose local header starts before
+    // that is stored inside them.
+    qint64 coveredUntil = 0;
+    for (int k = 0; k < order.size();) {
+        const qint64 start = records->at(order[k]).offset;
+        int groupEnd = k;
+        while (groupEnd < order.size() && records->at(order[groupEnd]).offset == start)
+            ++groupEnd;
+        const QByteArray local = start < coveredUntil ? QByteArray() : bytesAt(fd, start, 30);
+        const auto* l = reinterpret_cast<const uchar*>(local.constData());
+        if (start >= coveredUntil && (local.isEmpty() || le32(l) != 0x04034b50)) {
+            // No entry is stored there; each such record fails on its own, at no cost.
+            k = groupEnd;
+            continue;
+        }
+        // Of the records sharing a local header, the one that it names owns it, or else the
+        // first; the others are refused, as is every record inside the bytes kept so far.
+        int owner = -1;
+        if (start >= coveredUntil && groupEnd - k == 1) {
+            owner = order[k];
+        } else if (start >= coveredUntil) {
+            const QByteArray localName = bytesAt(fd, start + 30, le16(l + 26));
+            for (int i = k; i < groupEnd && owner < 0; ++i) {
+                if (records->at(order[i]).rawName == localName)
+                    owner = order[i];
+            }
+            if (owner < 0)
+                owner = order[k];
+        }
+        for (int i = k; i < groupEnd; ++i) {
+            if (order[i] != owner) {
+                refused[order[i]] = true;
+                ++refusedCount;
+            }
+        }
+        const qint64 next =
+            groupEnd < order.size() ? records->at(order[groupEnd]).offset : fileSize;
+        k = groupEnd;
+        if (owner < 0)
+            continue;
+        // What the runtime reads of the owner's data: its compressed size at most, and of
+        // stored bytes (or of an entry of size 0) no more than its stated size.
+        const Entry& entry = records->at(owner);
+        const qint64 dataStart = start + 30 + le16(l + 26) + le16(l + 28);
+        quint64 claim = entry.compressedSize;
+        if (entry.size != 0xFFFFFFFF && (entry.method == 0 || entry.size == 0))
+            claim = qMin(claim, entry.size);
+        qint64 end = qint64(qMin<quint64>(claim, quint64(fileSize))) + dataStart;
+        if (end > next && entry.method == 8 && claim > 0) {
+            // A deflate stream may end well before its compressed size: a read that stops at the
+            // next entry shows whether the runtime's read of it does.
+            Entry probe = entry;
+            probe.path = QString::fromUtf8(entry.rawName);
+            probe.compressedSize = quint64(qMax<qint64>(0, next - dataStart));
+            LogLines ignored;
+            if (!readFromDirectory(probe, &ignored).isEmpty())
+                end = next;
+        }
+        coveredUntil = qMax(end, dataStart);
+    }
+    if (refusedCount > 0) {
+        QVector<Entry> kept;
+        kept.reserve(records->size() - refusedCount);
+        for (int i = 0; i < records->size(); ++i) {
+            if (!refused[i])
+                kept.append(records->at(i));
+        }
+        records->swap(kept);
+    }
+    return refusedCount;
 }
 
 void JarFileReader::listStream()
@@ -703,19 +803,91 @@ QByteArray JarFileReader::readFromDirectory(const Entry& entry, LogLines* lines)
     const std::unique_ptr<archive, int (*)(archive*)> owner(arch, archive_read_free);
     archive_entry* libraryEntry = nullptr;
     const TypeDescriptor type = TypeDescriptor::fromClassFileName(entry.path);
-    if (archive_read_support_format_zip_streamable(arch) != ARCHIVE_OK ||
-        archive_read_open(arch, &stream, nullptr, &DirectoryEntryStream::read, nullptr) !=
-            ARCHIVE_OK ||
-        archive_read_next_header(arch, &libraryEntry) != ARCHIVE_OK) {
-        const QString reason = libraryError(arch);
+    const bool opened = archive_read_support_format_zip_streamable(arch) == ARCHIVE_OK &&
+                        archive_read_open(arch, &stream, nullptr, &DirectoryEntryStream::read,
+                                          nullptr) == ARCHIVE_OK;
+    if (!opened || archive_read_next_header(arch, &libraryEntry) != ARCHIVE_OK) {
+        const QString reason = opened ? libraryError(arch) : openError(arch);
         say(lines, Logger::L_WARN,
             QString("Problem reading %1 in archive %2 - %3")
                 .arg(type.toString(), path,
                      reason.isEmpty() ? QStringLiteral("read failed") : reason));
     } else {
-        readEntry(arch, libraryEntry, type, path, &result, lines);
+        result = readAsTheRuntime(arch, entry, lines);
     }
     return result;
+}
+
+QByteArray JarFileReader::readAsTheRuntime(archive* arch, const Entry& entry, LogLines* lines) const
+{
+    const TypeDescriptor type = TypeDescriptor::fromClassFileName(entry.path);
+    const auto problem = [&](const QString& text) {
+        say(lines, Logger::L_WARN,
+            QString("Problem reading %1 in archive %2 - %3").arg(type.toString(), path, text));
+    };
+    // The runtime reads as many bytes as the directory states, and takes a size of all ones in
+    // 32 bits as no size at all: it then reads the entry to its end.
+    const bool sizeKnown = entry.size != 0xFFFFFFFF;
+    if (sizeKnown && entry.size == 0) {
+        problem(QStringLiteral("read 0 bytes"));
+        return QByteArray();
+    }
+    if (sizeKnown && entry.size > quint64(maxClassFileSize)) {
+        problem(QString("its size of %1 bytes exceeds the limit of %2 bytes")
+                    .arg(entry.size)
+                    .arg(maxClassFileSize));
+        return QByteArray();
+    }
+    // An entry of unknown size may hold up to the limit; one byte more proves it larger.
+    const qint64 wanted = sizeKnown ? qint64(entry.size) : maxClassFileSize + 1;
+    QByteArray data;
+    // Bytes past the stated size, and the library's complaint about the entry, if any: what the
+    // runtime never looks at, but the user learns.
+    qint64 beyond = 0;
+    QString complaint;
+    bool failed = false;
+    for (;;) {
+        const void* block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        // Blocks, not copies: the library hands out the entry's last block together with what
+        // it finds wrong at the entry's end (a checksum, a size), and a copy would lose it.
+        const int status = archive_read_data_block(arch, &block, &length, &offset);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status >= ARCHIVE_WARN && block && length > 0) {
+            const qint64 taken = qMin<qint64>(qint64(length), wanted - data.size());
+            data.append(static_cast<const char*>(block), int(taken));
+            beyond += qint64(length) - taken;
+        }
+        if (status != ARCHIVE_OK) {
+            complaint = libraryError(arch);
+            failed = status < ARCHIVE_WARN;
+            break;
+        }
+        if (!sizeKnown && data.size() > maxClassFileSize) {
+            problem(QString("it exceeds the limit of %1 bytes").arg(maxClassFileSize));
+            return QByteArray();
+        }
+        // Past the stated size the data is read only to learn whether it disagrees.
+        if (beyond > readChunk)
+            break;
+    }
+    // Fewer bytes than stated, or an entry of unknown size that cannot be read to its end: the
+    // runtime fails its read too.
+    if ((sizeKnown && data.size() < wanted) || (!sizeKnown && failed) || data.isEmpty()) {
+        if (complaint.isEmpty())
+            complaint = data.isEmpty()
+                            ? QStringLiteral("read 0 bytes")
+                            : QString("read %1 of %2 bytes").arg(data.size()).arg(wanted);
+        problem(complaint);
+        return QByteArray();
+    }
+    if (complaint.isEmpty() && beyond > 0)
+        complaint = QString("it holds more than its stated %1 bytes").arg(entry.size);
+    if (!complaint.isEmpty())
+        problem(complaint + QStringLiteral("; read as the Java runtime reads it"));
+    return data;
 }
 
 QByteArray JarFileReader::readFromStream(const QString& name, LogLines* lines)
@@ -922,9 +1094,12 @@ bool JarFileReader::beginSession(readerdata_t* rd, LogLines* lines)
           "archive_read_set_skip_callback", QString());
     // A file that could not be opened is named by its reason already; any other failure (a
     // file that is no archive) is named here.
-    return check(archive_read_open(rd->arch, rd, &JarFileReader::open, &JarFileReader::read,
-                                   &JarFileReader::close),
-                 "archive_read_open",
+    const int opened = archive_read_open(rd->arch, rd, &JarFileReader::open, &JarFileReader::read,
+                                         &JarFileReader::close);
+    // Memory running out gives no reason to log, and throws.
+    if (opened != ARCHIVE_OK)
+        openError(rd->arch);
+    return check(opened, "archive_read_open",
                  rd->file.isOpen() ? rd->path + QLatin1String(": ") : QString());
 }
 

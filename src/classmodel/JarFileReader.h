@@ -52,7 +52,12 @@ class TypeDescriptor;
 //
 // Entry bytes are never trusted for sizes: an entry is read in bounded chunks, up to what it
 // claims or, when its size is unknown, up to its end; an entry that delivers less than it
-// claims, fails, or exceeds the class-file size limit yields a WARN line and no bytes.
+// claims, fails, or exceeds the class-file size limit yields a WARN line and no bytes. An entry
+// of the central directory is read as the Java runtime reads it: its stated number of bytes,
+// whatever its checksum or compressed size say, and whatever follows them; what disagrees is
+// said at WARN. No bytes of the file are read for two entries: an entry stored inside the bytes
+// of an entry before it is refused at the listing, so a read of the whole archive costs time in
+// proportion to its size.
 class JarFileReader
 {
 public:
@@ -96,6 +101,9 @@ public:
     // out, as when an allocation of ours fails: it throws std::bad_alloc, so that no class is
     // lost behind a warning.
     static QString libraryError(archive* a);
+    // The same for a failed open of `a`. The library opens without a reason only when an
+    // allocation fails: that throws std::bad_alloc too.
+    static QString openError(archive* a);
 
     // The archive's path, as given.
     const QString& archivePath() const { return path; }
@@ -137,6 +145,12 @@ private:
     static bool readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records,
                                      QString* refusal);
     void populateClassNames();
+    // Takes out the records whose local header lies inside the bytes that the runtime reads of
+    // an entry before it in the file, or that share a local header with another record (of
+    // those, the one that the header names stays), so that no bytes are read twice; returns
+    // how many were taken out. Nothing is inflated but a deflate stream whose compressed size
+    // reaches past the next entry's start, and only up to that start.
+    int refuseOverlaps(int fd, qint64 fileSize, QVector<Entry>* records) const;
     // Lists the entries of the central directory of the file open in `rd`; false when the file
     // is no ZIP archive with a directory that can be read, and nothing is listed.
     bool listCentralDirectory(readerdata_t* rd);
@@ -163,6 +177,11 @@ private:
     // Reads an entry of the central directory from its own position. Touches no member but
     // reads the listing, so several threads may run it at once.
     QByteArray readFromDirectory(const Entry& entry, LogLines* lines) const;
+    // Reads the data of the current entry of `arch`, which the directory record `entry`
+    // describes, as the Java runtime reads it: the stated number of bytes, or all that the entry
+    // holds when its size is all ones, whatever its checksum and compressed size say. What
+    // disagrees is said at WARN; an entry that holds fewer bytes than stated yields nothing.
+    QByteArray readAsTheRuntime(archive* arch, const Entry& entry, LogLines* lines) const;
     // Serves a request of a streamed archive from what an earlier walk kept, or walks.
     QByteArray readFromStream(const QString& name, LogLines* lines);
     // Walks the archive from its start to the first class entry of `name` and reads it. When

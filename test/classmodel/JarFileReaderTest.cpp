@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <clocale>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -50,6 +51,21 @@ protected:
             claim(descriptor + 12);
         claim(zip.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
         writeFile(path(name), zip);
+    }
+
+    // The deflate stream of `data`, as the archive library writes it into a ZIP entry.
+    QByteArray deflated(const QByteArray& data)
+    {
+        writeArchive(path("deflate.zip"), {{"x", data}}, ArchiveFormat::ZipDeflated);
+        const QByteArray zip = readFile(path("deflate.zip"));
+        const auto field = [&](int at, int size) {
+            quint32 value = 0;
+            for (int i = size - 1; i >= 0; --i)
+                value = value << 8 | quint8(zip.at(at + i));
+            return int(value);
+        };
+        const int record = zip.indexOf(QByteArray("PK\x01\x02", 4));
+        return zip.mid(30 + field(26, 2) + field(28, 2), field(record + 20, 4));
     }
 };
 
@@ -93,19 +109,34 @@ struct HandMadeZip
     void add(const QByteArray& name, const QByteArray& data, quint16 method = 0, quint16 flags = 0,
              const QByteArray& extra = QByteArray())
     {
+        addRecords(name, data, method, flags, crc32Of(data), quint32(data.size()),
+                   quint32(data.size()), extra);
+    }
+
+    // An entry whose bytes in the file are `stored` (as `method` left them), under the CRC and
+    // sizes that both its records state; `extra` is the directory record's extra field.
+    void add(const QByteArray& name, const QByteArray& stored, quint16 method, quint32 crc,
+             quint32 compressedSize, quint32 size, const QByteArray& extra = QByteArray())
+    {
+        addRecords(name, stored, method, 0, crc, compressedSize, size, extra);
+    }
+
+    void addRecords(const QByteArray& name, const QByteArray& stored, quint16 method, quint16 flags,
+                    quint32 crc, quint32 compressedSize, quint32 size, const QByteArray& extra)
+    {
         const int offset = locals.size();
         put(&locals, 0x04034b50, 4);
         put(&directory, 0x02014b50, 4);
         put(&directory, 20, 2);
         for (QByteArray* out : {&locals, &directory}) {
-            // Version 2.0, flags, method, no date; CRC, sizes; name, extra field.
+            // Version 2.0, flags, the method, no date; CRC, sizes; name, extra field.
             put(out, 20, 2);
             put(out, flags, 2);
             put(out, method, 2);
             put(out, 0, 4);
-            put(out, crc32Of(data), 4);
-            put(out, quint64(data.size()), 4);
-            put(out, quint64(data.size()), 4);
+            put(out, crc, 4);
+            put(out, compressedSize, 4);
+            put(out, size, 4);
             put(out, quint64(name.size()), 2);
             put(out, out == &directory ? quint64(extra.size()) : 0, 2);
         }
@@ -114,7 +145,7 @@ struct HandMadeZip
         put(&directory, 0, 4);
         put(&directory, quint64(offset), 4);
         directory += name + extra;
-        locals += name + data;
+        locals += name + stored;
         ++count;
     }
 
@@ -166,6 +197,24 @@ struct HandMadeZip
                                       quint64(locals.size()), 0));
     }
 };
+
+// What `reason` gives for a reader whose last failure has `number` and `text` (none when null),
+// set through the library's own error interface as its failures set it; "std::bad_alloc" when
+// it throws that.
+QString reasonOf(QString (*reason)(archive*), int number, const char* text)
+{
+    archive* a = archive_read_new();
+    if (text)
+        archive_set_error(a, number, "%s", text);
+    QString result;
+    try {
+        result = reason(a);
+    } catch (const std::bad_alloc&) {
+        result = QStringLiteral("std::bad_alloc");
+    }
+    archive_read_free(a);
+    return result;
+}
 
 } // namespace
 
@@ -388,16 +437,7 @@ TEST_F(JarFileReaderTest, EntryProblemsNameClassAndArchiveWithoutTheLibrarysLine
 TEST_F(JarFileReaderTest, MemoryRunningOutInTheLibraryThrowsLikeAFailedAllocation)
 {
     const auto reasonFor = [](int number, const char* text) {
-        archive* a = archive_read_new();
-        archive_set_error(a, number, "%s", text);
-        QString reason;
-        try {
-            reason = JarFileReader::libraryError(a);
-        } catch (const std::bad_alloc&) {
-            reason = QStringLiteral("std::bad_alloc");
-        }
-        archive_read_free(a);
-        return reason;
+        return reasonOf(JarFileReader::libraryError, number, text);
     };
     EXPECT_EQ(reasonFor(ENOMEM, "Can't allocate memory for Pathname"), "std::bad_alloc");
     EXPECT_EQ(reasonFor(ENOMEM, "Out of memory"), "std::bad_alloc");
@@ -406,7 +446,23 @@ TEST_F(JarFileReaderTest, MemoryRunningOutInTheLibraryThrowsLikeAFailedAllocatio
     EXPECT_EQ(reasonFor(-1, "Can't initialize ZIP decompression."), "std::bad_alloc");
     EXPECT_EQ(reasonFor(-1, "Passphrase required for this entry"),
               "Passphrase required for this entry");
+    // An open that fails with neither a number nor a message failed an allocation.
+    EXPECT_EQ(reasonOf(JarFileReader::openError, 0, nullptr), "std::bad_alloc");
+    EXPECT_EQ(reasonOf(JarFileReader::openError, EIO, "x.jar: Permission denied"),
+              "x.jar: Permission denied");
+    EXPECT_EQ(reasonOf(JarFileReader::openError, -1, "Unrecognized archive format"),
+              "Unrecognized archive format");
     EXPECT_TRUE(log.lines.isEmpty());
+}
+
+TEST_F(JarFileReaderTest, LibraryMessagesLoseEveryTrailingLineBreak)
+{
+    for (const char* text : {"Truncated ZIP file data\n", "Truncated ZIP file data\r\n",
+                             "Truncated ZIP file data\n\n", "Truncated ZIP file data\r\n\r\n"}) {
+        EXPECT_EQ(reasonOf(JarFileReader::libraryError, -1, text), "Truncated ZIP file data")
+            << text;
+        EXPECT_EQ(reasonOf(JarFileReader::openError, -1, text), "Truncated ZIP file data") << text;
+    }
 }
 
 TEST_F(JarFileReaderTest, EntryShorterThanItsClaimYieldsNothing)
@@ -548,7 +604,7 @@ TEST_F(JarFileReaderTest, ReadsInAnyOrderGiveTheFirstEntryOfEachName)
     EXPECT_EQ(log.lines, QList<LogLine>({empty, empty}));
 }
 
-TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
+TEST_F(JarFileReaderTest, EntryFailingItsChecksumIsReadAsTheRuntimeReadsIt)
 {
     const QByteArray base = fixtureClass("la/Base.class");
     const QByteArray peer = ClassFileBuilder::renamed(base, "la/Peer");
@@ -556,12 +612,14 @@ TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
                  ArchiveFormat::ZipStored);
     QByteArray zip = readFile(path("crc.jar"));
     // One changed byte inside the first entry's stored data: java/lang/Object becomes
-    // java/Lang/Object, still a well-formed class file.
+    // java/Lang/Object, still a well-formed class file, which the runtime loads.
     const int at = zip.indexOf("java/lang/Object");
     ASSERT_GT(at, 0);
     ASSERT_LT(at, zip.indexOf("la/Peer.class"));
     zip[at + 5] = 'L';
     writeFile(path("crc.jar"), zip);
+    QByteArray changed = base;
+    changed[changed.indexOf("java/lang/Object") + 5] = 'L';
 
     const auto checkLines = [&] {
         ASSERT_EQ(log.lines.size(), 1);
@@ -569,11 +627,12 @@ TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
         EXPECT_TRUE(log.lines.first().text.startsWith("Problem reading la.Base in archive " +
                                                       path("crc.jar") + " - ZIP bad CRC"))
             << log.lines.first().text.toStdString();
+        EXPECT_TRUE(log.lines.first().text.endsWith("; read as the Java runtime reads it"));
         log.lines.clear();
     };
     JarFileReader reader(path("crc.jar"));
     EXPECT_EQ(reader.classNames, QStringList({"Lla/Base;", "Lla/Peer;"}));
-    EXPECT_TRUE(reader.readClass("Lla/Base;").isEmpty());
+    EXPECT_EQ(reader.readClass("Lla/Base;"), changed);
     checkLines();
     EXPECT_EQ(reader.readClass("Lla/Peer;"), peer);
     EXPECT_TRUE(log.lines.isEmpty());
@@ -582,7 +641,7 @@ TEST_F(JarFileReaderTest, EntryFailingItsChecksumYieldsNothing)
     JarFileClassLoader loader(path("crc.jar"));
     loader.loadAllClasses();
     checkLines();
-    EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lla/Peer;"}));
+    EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lla/Base;", "Lla/Peer;"}));
 }
 
 TEST_F(JarFileReaderTest, CompressionThatNeedsAnOutsideProgramIsRefused)
@@ -724,25 +783,29 @@ TEST_F(JarFileReaderTest, ClassesAreTheOnesTheCentralDirectoryNames)
     // The local header alone renamed.
     QByteArray renamed = jar;
     renamed[peerLocal + 12] = 'z';
-    // The directory record pointing at the local header of a twin with another name.
+    const QString name = path("renamed.jar");
+    writeFile(name, renamed);
+    JarFileClassLoader loader(name);
+    EXPECT_EQ(loader.reader->classNames, QStringList({"Lla/Base;", "Lla/Peer;"}));
+    loader.loadAllClasses();
+    EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lla/Base;", "Lla/Peer;"}));
+    EXPECT_EQ(loader.reader->readClass("Lla/Peer;"), fixtureClass("la/Peer.class"));
+    const LogLine warning{Logger::L_WARN, disagreement.arg(name)};
+    EXPECT_EQ(log.lines, QList<LogLine>({warning, warning}));
+    log.lines.clear();
+
+    // The directory record pointing at the local header of a twin with another name shares the
+    // twin's bytes: it is refused, and the twin, whose name the header holds, stays.
     QByteArray pointed = jar;
     for (int i = 0; i < 4; ++i)
         pointed[peerRecord + 42 + i] = char(twinLocal >> (8 * i));
-
-    for (const auto& patched :
-         {qMakePair(QString("renamed.jar"), renamed), qMakePair(QString("pointed.jar"), pointed)}) {
-        SCOPED_TRACE(patched.first.toStdString());
-        const QString name = path(patched.first);
-        writeFile(name, patched.second);
-        JarFileClassLoader loader(name);
-        EXPECT_EQ(loader.reader->classNames, QStringList({"Lla/Base;", "Lla/Peer;"}));
-        loader.loadAllClasses();
-        EXPECT_EQ(loader.getAllClasses().keys(), QStringList({"Lla/Base;", "Lla/Peer;"}));
-        EXPECT_EQ(loader.reader->readClass("Lla/Peer;"), fixtureClass("la/Peer.class"));
-        const LogLine warning{Logger::L_WARN, disagreement.arg(name)};
-        EXPECT_EQ(log.lines, QList<LogLine>({warning, warning}));
-        log.lines.clear();
-    }
+    writeFile(path("pointed.jar"), pointed);
+    JarFileReader reader(path("pointed.jar"));
+    EXPECT_EQ(reader.classNames, QStringList({"Lla/Base;"}));
+    EXPECT_EQ(log.lines, QList<LogLine>({{Logger::L_WARN,
+                                          "Problem reading archive " + path("pointed.jar") +
+                                              " - 1 of its entries are stored inside the bytes of "
+                                              "an entry before them; they were refused"}}));
 }
 
 TEST_F(JarFileReaderTest, NamesBeyondAsciiAreReadAsUtf8UnderTheCLocale)
@@ -1219,6 +1282,131 @@ TEST_F(JarFileReaderTest, EndRecordIsTakenWhereTheRuntimeTakesIt)
         }
         EXPECT_EQ(log.lines, c.central ? QList<LogLine>()
                                        : QList<LogLine>({{Logger::L_WARN, walked.arg(name)}}));
+        log.lines.clear();
+    }
+}
+
+TEST_F(JarFileReaderTest, EntryIsReadAsTheRuntimeReadsItWhateverItsBookkeepingSays)
+{
+    const QByteArray a = fixtureClass("la/Base.class");
+    const QByteArray b = fixtureClass("la/Peer.class");
+    const QByteArray d = deflated(a);
+    const QByteArray longer = deflated(a + "junk");
+    const int n = a.size();
+    const QString compressed =
+        QStringLiteral("ZIP compressed data is wrong size (read %1, expected %2)");
+    const QString uncompressed =
+        QStringLiteral("ZIP uncompressed data is wrong size (read %1, expected %2)");
+    // Each entry p/A.class is followed by p/B.class; sizes stated as (compressed, uncompressed).
+    struct Case
+    {
+        QByteArray stored;
+        qint64 compressedSize;
+        qint64 size;
+        // What disagrees, and whether the runtime loads the class all the same.
+        QString complaint;
+        bool loaded;
+        quint16 method = 8;
+    };
+    const QList<Case> cases = {
+        // A compressed size larger than the data, reaching into the next local header.
+        {d, d.size() + 60, n, compressed.arg(d.size()).arg(d.size() + 60), true},
+        {a, n + 60, n, uncompressed.arg(n + 60).arg(n), true, 0},
+        // Data longer than stated, padding after the deflate stream.
+        {longer, longer.size(), n, uncompressed.arg(n + 4).arg(n), true},
+        {d + QByteArray(16, '\0'), d.size() + 16, n, compressed.arg(d.size()).arg(d.size() + 16),
+         true},
+        // All ones stand for a ZIP64 size that no ZIP64 field gives: the runtime reads to the end.
+        {d, d.size(), 0xFFFFFFFF, uncompressed.arg(n).arg(0xFFFFFFFFu), true},
+        // Less than it claims: the runtime refuses the class.
+        {d, d.size(), n + 10, uncompressed.arg(n).arg(n + 10), false},
+        {d.left(d.size() - 20), d.size() - 20, n, "ZIP decompression failed (-5)", false},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases.at(i);
+        SCOPED_TRACE(i);
+        HandMadeZip zip;
+        // An extra field other than ZIP64's, as the jar tool writes.
+        zip.add("p/A.class", c.stored, c.method, crc32Of(a), quint32(c.compressedSize),
+                quint32(c.size), QByteArray("\xFE\xCA\0\0", 4));
+        zip.add("p/B.class", b);
+        const QString name = path(QString("case%1.jar").arg(i));
+        writeFile(name, zip.bytes());
+        JarFileReader reader(name);
+        EXPECT_EQ(reader.classNames, QStringList({"Lp/A;", "Lp/B;"}));
+        EXPECT_EQ(reader.readClass("Lp/A;"), c.loaded ? a : QByteArray());
+        EXPECT_EQ(reader.readClass("Lp/B;"), b);
+        const QString line = "Problem reading p.A in archive " + name + " - " + c.complaint;
+        EXPECT_EQ(
+            log.lines,
+            QList<LogLine>({{Logger::L_WARN,
+                             c.loaded ? line + "; read as the Java runtime reads it" : line}}));
+        log.lines.clear();
+    }
+
+    // Of a name stored twice, the runtime runs the last copy, its checksum wrong or not.
+    HandMadeZip twice;
+    twice.add("p/A.class", b);
+    twice.add("p/A.class", d, 8, crc32Of(a) ^ 1, quint32(d.size()), quint32(n));
+    writeFile(path("twice.jar"), twice.bytes());
+    JarFileReader reader(path("twice.jar"));
+    log.lines.clear();
+    EXPECT_EQ(reader.readClass("Lp/A;"), a);
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines.first().text.contains(" - ZIP bad CRC: "));
+}
+
+TEST_F(JarFileReaderTest, EntriesStoredInsideTheBytesOfAnEarlierEntryAreRefusedUnread)
+{
+    const QByteArray a = fixtureClass("la/Base.class");
+    const QByteArray d = deflated(a);
+    // Directory records of an entry q/In.class, pointing wherever the test says.
+    HandMadeZip inner;
+    inner.add("q/In.class", fixtureClass("la/Peer.class"));
+    const auto pointAt = [&](HandMadeZip* zip, int at) {
+        QByteArray record = inner.directory;
+        QByteArray offset;
+        put(&offset, quint64(at), 4);
+        zip->directory += record.replace(42, 4, offset);
+        ++zip->count;
+    };
+    // 999 more records for one deflated entry, listed before its own: the one that its local
+    // header names is kept.
+    HandMadeZip shared;
+    for (int i = 0; i < 999; ++i)
+        pointAt(&shared, 0);
+    shared.add("p/A.class", d, 8, crc32Of(a), quint32(d.size()), quint32(a.size()));
+    // A stored entry holding the whole entry q/In.class, which is listed too.
+    HandMadeZip nested;
+    nested.add("p/A.class", inner.locals);
+    pointAt(&nested, 30 + 9);
+    // A deflate stream that first quotes that entry in a stored block: the stream really runs on
+    // past its local header, whatever the compressed size says.
+    QByteArray stream(1, '\0');
+    put(&stream, quint64(inner.locals.size()), 2);
+    put(&stream, quint64(~inner.locals.size() & 0xFFFF), 2);
+    stream += inner.locals + d;
+    HandMadeZip quoting;
+    quoting.add("p/A.class", stream, 8, crc32Of(inner.locals + a), quint32(stream.size()),
+                quint32(inner.locals.size() + a.size()));
+    pointAt(&quoting, 30 + 9 + 5);
+
+    const QList<std::tuple<QString, HandMadeZip, QByteArray, int>> cases = {
+        {"shared.jar", shared, a, 999},
+        {"nested.jar", nested, inner.locals, 1},
+        {"quoting.jar", quoting, inner.locals + a, 1}};
+    for (const auto& c : cases) {
+        const QString name = path(std::get<0>(c));
+        writeFile(name, std::get<1>(c).bytes());
+        JarFileReader reader(name);
+        EXPECT_EQ(reader.classNames, QStringList({"Lp/A;"})) << name.toStdString();
+        EXPECT_EQ(reader.readClass("Lp/A;"), std::get<2>(c));
+        EXPECT_EQ(log.lines, QList<LogLine>({{Logger::L_WARN,
+                                              QString("Problem reading archive %1 - %2 of its "
+                                                      "entries are stored inside the bytes of an "
+                                                      "entry before them; they were refused")
+                                                  .arg(name)
+                                                  .arg(std::get<3>(c))}}));
         log.lines.clear();
     }
 }
