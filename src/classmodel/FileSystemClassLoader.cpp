@@ -216,6 +216,11 @@ void FileSystemClassLoader::walk(const FileAction& atFile, bool thorough) const
             }
             if (canonical.isEmpty() || visited.contains(canonical))
                 continue;
+            // A link to a directory that the walk reaches under its own name as well: its class
+            // files are loaded from there, where their paths are their names, so the link is
+            // not followed, whichever of the two the walk meets first.
+            if (info.isSymLink() && walkedUnderItsOwnName(top, canonical))
+                continue;
             visited.insert(canonical);
             // `level` is not used past this point: pushing may move it.
             stack.push_back({relativePath, canonical, listInOrder(info.filePath(), thorough), 0});
@@ -223,6 +228,28 @@ void FileSystemClassLoader::walk(const FileAction& atFile, bool thorough) const
             atFile(relativePath, info);
         }
     }
+}
+
+bool FileSystemClassLoader::walkedUnderItsOwnName(const QString& top, const QString& canonical)
+{
+    if (top.isEmpty() || !canonical.startsWith(top) ||
+        (!top.endsWith(QLatin1Char('/')) && !canonical.startsWith(top + QLatin1Char('/'))))
+        return false;
+    // Every step from the top down must be a directory that the walk enters: no link, nothing
+    // hidden.
+    QString at = top;
+    const QStringList steps = canonical.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& step : steps) {
+        if (step.startsWith(QLatin1Char('.')))
+            return false;
+        if (!at.endsWith(QLatin1Char('/')))
+            at += QLatin1Char('/');
+        at += step;
+        const QFileInfo info(at);
+        if (info.isSymLink() || !info.isDir())
+            return false;
+    }
+    return !steps.isEmpty();
 }
 
 void FileSystemClassLoader::createJarFileReaders(const QString&, const QFileInfo& file)

@@ -20,8 +20,9 @@ class QFileInfo;
 // The walk is depth-first, takes the entries of each directory in name order ignoring case
 // (directories and files mixed), skips hidden entries, follows symbolic links to directories and
 // enters each directory (by canonical path) once, so links that form a cycle cannot make it
-// loop. The order does not depend on the file system: it decides which of two archives in one
-// directory is consulted first, and the order in which classes are defined and logged.
+// loop. A link to a directory that the walk also reaches under its own name is not followed. The
+// order does not depend on the file system: it decides which of two archives in one directory is
+// consulted first, and the order in which classes are defined and logged.
 class FileSystemClassLoader : public JavaClassLoader
 {
 public:
@@ -56,6 +57,9 @@ private:
     // With `thorough` set, each directory that cannot be listed is said at WARN, and the
     // entries that are no directories or regular files reach `atFile` too.
     void walk(const FileAction& atFile, bool thorough = false) const;
+    // Whether the walk from the canonical path `top` reaches the directory whose canonical path
+    // is `canonical` through directories alone, without a link or a hidden step.
+    static bool walkedUnderItsOwnName(const QString& top, const QString& canonical);
     void createJarFileReaders();
     void createJarFileReaders(const QString& relativePath, const QFileInfo& file);
     void loadAllClasses(const QString& relativePath, const QFileInfo& file);

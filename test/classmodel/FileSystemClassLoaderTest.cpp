@@ -438,14 +438,9 @@ TEST_F(FileSystemClassLoaderTest, LinkCyclesAreWalkedOnce)
     EXPECT_EQ(loader.classFileCount, 2);
     EXPECT_EQ(loader.jarLoaders.size(), 1);
     loader.loadAllClasses();
-    const QStringList keys = sortedKeys(loader);
-    // la is reached either directly or through the second link, whichever the listing meets
-    // first, but only once. Through the link its class file is not where la.Peer is loaded
-    // from, and is passed over with a WARN.
-    const bool direct = keys.contains("Lla/Peer;");
-    EXPECT_EQ(keys.size(), direct ? 2 : 1);
-    EXPECT_TRUE(keys.contains("Llb/Other;"));
-    EXPECT_EQ(log.texts(Logger::L_WARN).size(), direct ? 0 : 1);
+    // la is walked under its own name, though the second link comes first in the listing.
+    EXPECT_EQ(sortedKeys(loader), QStringList({"Lla/Peer;", "Llb/Other;"}));
+    EXPECT_EQ(log.texts(Logger::L_WARN), QStringList());
     qDeleteAll(loader.jarLoaders);
 }
 
