@@ -722,3 +722,40 @@ TEST(GuiModeTest, ProgramShowsTheWindowAndKeepsRunning)
     program.kill();
     program.waitForFinished();
 }
+
+// Without a display and without --nogui the window cannot be shown: the program says so in one
+// line and ends with status 1, before it starts the log. Qt's own platform would abort instead.
+TEST(GuiModeTest, WithoutADisplayTheProgramSaysSoAndExitsWithOne)
+{
+    const struct
+    {
+        const char* platform;
+        QStringList args;
+    } cases[] = {
+        // The usual first try on a build server; no platform named.
+        {"", {"--testios", "--general", "--classpath", "x.jar"}},
+        {"xcb", {}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir logDir;
+        ASSERT_TRUE(logDir.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (*c.platform)
+            env.insert("QT_QPA_PLATFORM", c.platform);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(VELM_JCT_PATH, QStringList(c.args) << "--logdir" << logDir.path());
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.platform;
+        EXPECT_EQ(program.exitCode(), 1) << c.platform;
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+                  "No display to show the window on (DISPLAY is not set); --nogui runs the "
+                  "console mode\n")
+            << c.platform;
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty()) << c.platform;
+        EXPECT_FALSE(QFileInfo::exists(QDir(logDir.path()).filePath("log.txt"))) << c.platform;
+    }
+}
