@@ -627,6 +627,32 @@ TEST_F(MainWindowTest, BusyDialogStaysUntilTheJobEnds)
     EXPECT_EQ(gate.logged().count("Worker thread started"), 1);
 }
 
+// A window manager may minimise the busy dialog (and the window with it) or maximise it during a
+// run, and the dialog keeps that state while hidden. Each run's dialog opens as usual all the
+// same. The window system is told of no minimise or maximise button, and the dialog has a fixed
+// size, for which window managers offer no maximising either; the close button stays.
+TEST_F(MainWindowTest, BusyDialogOpensInItsNormalStateAtEveryRun)
+{
+    const Qt::WindowStates shown = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    choose("segment_OSS");
+    for (const Qt::WindowState left :
+         {Qt::WindowMinimized, Qt::WindowMaximized, Qt::WindowNoState}) {
+        clickRunTest();
+        ASSERT_NE(worker(), nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(progress->windowState() & shown, Qt::WindowNoState) << left;
+        EXPECT_EQ(progress->windowHandle()->windowStates() & shown, Qt::WindowNoState) << left;
+        const Qt::WindowFlags flags = progress->windowHandle()->flags();
+        EXPECT_EQ(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+                  Qt::WindowFlags());
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(progress->minimumSize(), progress->maximumSize());
+        EXPECT_EQ(progress->size(), progress->maximumSize());
+        progress->setWindowState(left);
+        ASSERT_TRUE(finishRun());
+    }
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowWaitsForTheRunningJob)
 {
     choose("segment_IOS");
