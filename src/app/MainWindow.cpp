@@ -39,6 +39,10 @@ MainWindow::MainWindow(QWidget* parent)
     // An empty range makes the bar an endless busy indicator; a run cannot be cancelled.
     progress->setRange(0, 0);
     progress->setCancelButton(nullptr);
+    // A dialog asks the window system for no minimise or maximise button. A window manager that
+    // offers maximising anyway (openbox) does not for a window of fixed size; minimising it still
+    // offers, which beginTest makes up for.
+    progress->setFixedSize(progress->sizeHint());
     // A progress dialog shows itself a few seconds after construction unless it is reset; the
     // busy dialog must stay hidden until a run opens it.
     progress->reset();
@@ -132,6 +136,10 @@ void MainWindow::beginTest()
     connect(this, &MainWindow::runTest, worker, &Worker::work);
     connect(worker, &Worker::done, this, &MainWindow::endTest);
     holdControls();
+    // A dialog that a window manager minimised (openbox minimises the window with it) or
+    // maximised keeps that state while hidden, and would open so at every later run; each run's
+    // opens in its normal state.
+    progress->setWindowState(Qt::WindowNoState);
     // Not open(): that makes the dialog window-modal, and the window system's close of a window
     // behind a modal dialog (its title bar, a window manager) never reaches the window, so the
     // request could not be kept for the end of the run. Parented to the window, the dialog

@@ -15,6 +15,26 @@
 #include <malloc.h>
 #endif
 
+namespace {
+
+// Whether the window has a display to go to. Qt's X11 platform ends the process with an abort
+// when it cannot connect, so a missing display is told apart beforehand, from the environment
+// alone: a display that is named but cannot be reached is left to Qt. X11 is the platform unless
+// QT_QPA_PLATFORM names another; Qt may choose Wayland itself in a Wayland session, where
+// WAYLAND_DISPLAY is set. Other platforms (offscreen among them) need no display here.
+bool hasDisplay()
+{
+    // A platform name may carry options after a colon ("xcb:...").
+    const QByteArray name = qgetenv("QT_QPA_PLATFORM").split(':').value(0);
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return true;
+    if (name.isEmpty())
+        return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return name != "xcb";
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
 #ifdef __GLIBC__
@@ -33,6 +53,12 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     Options::opts->set(argc, argv);
+    // Said before the log is started, so a program that cannot start leaves log.txt as it was.
+    if (Options::opts->gui && !hasDisplay()) {
+        std::fprintf(stderr, "No display to show the window on (DISPLAY is not set); --nogui "
+                             "runs the console mode\n");
+        return 1;
+    }
     if (!Logger::init(Options::opts->logDir)) {
         std::fprintf(stderr, "%s\n",
                      QString("Log directory %1 is in use by another run")

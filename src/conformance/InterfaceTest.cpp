@@ -3,6 +3,7 @@
 #include "Class.h"
 #include "ClassLoader.h"
 #include "Field.h"
+#include "InterruptedResult.h"
 #include "Logger.h"
 #include "Method.h"
 #include "MethodSignature.h"
@@ -117,6 +118,9 @@ bool InterfaceTest::runTest()
     lookup.clear();
     TestResultGroup* interfaceGroup = root->add_subgroup();
     interfaceGroup->set_name("Interface Results");
+    // Made before the test holds any memory, to be added if an exception ends the test.
+    InterruptedResult interrupted(*interfaceGroup, "Interface test completion test",
+                                  "Test if the interface test ran to completion.");
 
     // Both loaders outlive the access test below, and go on every way out of this function.
     std::unique_ptr<ClassLoader> goldLoader;
@@ -148,16 +152,24 @@ bool InterfaceTest::runTest()
         }
         log(Logger::L_INFO, "Interface test completed");
     } catch (const std::exception& e) {
-        // Memory may be what ran out: what the test holds goes before the message is built, and
-        // a message that still cannot be built is dropped, so the results gathered so far are
-        // kept and stored.
+        // Memory may be what ran out: what the test holds goes before the message is built. The
+        // group then gets the result that says its results are not whole, and the results
+        // gathered so far are kept and stored. A message that still cannot be built leaves the
+        // log without its line and that result with its first words.
         lookup.clear();
         goldLoader.reset();
         testLoader.reset();
         whole = false;
+        QString message;
         try {
-            log(Logger::L_ERROR, QStringLiteral("Test interrupted by exception - %1")
-                                     .arg(QString::fromLocal8Bit(e.what())));
+            message = QStringLiteral("Test interrupted by exception - %1")
+                          .arg(QString::fromLocal8Bit(e.what()));
+        } catch (const std::exception&) {
+        }
+        interrupted.add(message);
+        try {
+            if (!message.isEmpty())
+                log(Logger::L_ERROR, message);
         } catch (const std::exception&) {
         }
     }

@@ -39,7 +39,8 @@ public:
     ~InterfaceTest();
 
     // False when an exception interrupted the interface test or the access test: the tree then
-    // holds only what was gathered before it, and the interruption has been logged at ERROR.
+    // holds what was gathered before it, the interrupted test's group gets a FAIL result
+    // "... test completion test" that says so, and the interruption has been logged at ERROR.
     bool runTest();
 
 private:

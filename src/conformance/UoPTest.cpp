@@ -5,6 +5,7 @@
 #include "DepField.h"
 #include "DepMethod.h"
 #include "Field.h"
+#include "InterruptedResult.h"
 #include "Logger.h"
 #include "Method.h"
 #include "Permission.h"
@@ -145,6 +146,9 @@ bool UoPTest::runTest()
     lookup.clear();
     TestResultGroup* accessGroup = root->add_subgroup();
     accessGroup->set_name("Access Results");
+    // Made before the test holds any memory, to be added if an exception ends the test.
+    InterruptedResult interrupted(*accessGroup, "Access test completion test",
+                                  "Test if the access test ran to completion.");
 
     std::unique_ptr<ClassLoader> accessLoader;
     std::unique_ptr<ClassLoader> testLoader;
@@ -222,16 +226,24 @@ bool UoPTest::runTest()
         }
         log(Logger::L_INFO, "Access test completed");
     } catch (const std::exception& e) {
-        // Memory may be what ran out: what the test holds goes before the message is built, and
-        // a message that still cannot be built is dropped, so the results gathered so far are
-        // kept and stored.
+        // Memory may be what ran out: what the test holds goes before the message is built. The
+        // group then gets the result that says its results are not whole, and the results
+        // gathered so far are kept and stored. A message that still cannot be built leaves the
+        // log without its line and that result with its first words.
         lookup.clear();
         accessLoader.reset();
         testLoader.reset();
         whole = false;
+        QString message;
         try {
-            log(Logger::L_ERROR, QStringLiteral("Test interrupted by exception - %1")
-                                     .arg(QString::fromLocal8Bit(e.what())));
+            message = QStringLiteral("Test interrupted by exception - %1")
+                          .arg(QString::fromLocal8Bit(e.what()));
+        } catch (const std::exception&) {
+        }
+        interrupted.add(message);
+        try {
+            if (!message.isEmpty())
+                log(Logger::L_ERROR, message);
         } catch (const std::exception&) {
         }
     }

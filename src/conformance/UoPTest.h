@@ -34,8 +34,8 @@ public:
     UoPTest(TestResultGroup* root, const Classpath& testClasspath, const Classpath& apiClasspath);
     ~UoPTest();
 
-    // Lets no std::exception escape: one is logged, the results gathered so far stay, and the
-    // result is false.
+    // Lets no std::exception escape: one is logged, the results gathered so far stay, the group
+    // gets the FAIL result "Access test completion test" that says so, and the result is false.
     bool runTest();
 
 private:

@@ -627,6 +627,32 @@ TEST_F(MainWindowTest, BusyDialogStaysUntilTheJobEnds)
     EXPECT_EQ(gate.logged().count("Worker thread started"), 1);
 }
 
+// A window manager may minimise the busy dialog (and the window with it) or maximise it during a
+// run, and the dialog keeps that state while hidden. Each run's dialog opens as usual all the
+// same. The window system is told of no minimise or maximise button, and the dialog has a fixed
+// size, for which window managers offer no maximising either; the close button stays.
+TEST_F(MainWindowTest, BusyDialogOpensInItsNormalStateAtEveryRun)
+{
+    const Qt::WindowStates shown = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    choose("segment_OSS");
+    for (const Qt::WindowState left :
+         {Qt::WindowMinimized, Qt::WindowMaximized, Qt::WindowNoState}) {
+        clickRunTest();
+        ASSERT_NE(worker(), nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(progress->windowState() & shown, Qt::WindowNoState) << left;
+        EXPECT_EQ(progress->windowHandle()->windowStates() & shown, Qt::WindowNoState) << left;
+        const Qt::WindowFlags flags = progress->windowHandle()->flags();
+        EXPECT_EQ(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+                  Qt::WindowFlags());
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(progress->minimumSize(), progress->maximumSize());
+        EXPECT_EQ(progress->size(), progress->maximumSize());
+        progress->setWindowState(left);
+        ASSERT_TRUE(finishRun());
+    }
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowWaitsForTheRunningJob)
 {
     choose("segment_IOS");
@@ -721,4 +747,41 @@ TEST(GuiModeTest, ProgramShowsTheWindowAndKeepsRunning)
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
     program.kill();
     program.waitForFinished();
+}
+
+// Without a display and without --nogui the window cannot be shown: the program says so in one
+// line and ends with status 1, before it starts the log. Qt's own platform would abort instead.
+TEST(GuiModeTest, WithoutADisplayTheProgramSaysSoAndExitsWithOne)
+{
+    const struct
+    {
+        const char* platform;
+        QStringList args;
+    } cases[] = {
+        // The usual first try on a build server; no platform named.
+        {"", {"--testios", "--general", "--classpath", "x.jar"}},
+        {"xcb", {}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir logDir;
+        ASSERT_TRUE(logDir.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (*c.platform)
+            env.insert("QT_QPA_PLATFORM", c.platform);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(VELM_JCT_PATH, QStringList(c.args) << "--logdir" << logDir.path());
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.platform;
+        EXPECT_EQ(program.exitCode(), 1) << c.platform;
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+                  "No display to show the window on (DISPLAY is not set); --nogui runs the "
+                  "console mode\n")
+            << c.platform;
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty()) << c.platform;
+        EXPECT_FALSE(QFileInfo::exists(QDir(logDir.path()).filePath("log.txt"))) << c.platform;
+    }
 }

@@ -308,7 +308,11 @@ TEST_F(TestsTest, RunReturnsOneOnlyWhenItsResultsAreNotWhole)
         LogCapture log;
         log.throwOn("Access test starting", "out of memory");
         EXPECT_EQ(Tests::pcs(classpath, tssGold, framework), 1);
-        EXPECT_EQ(results(), QString("Results Tree:\n\n  Access Results:\n\n"));
+        EXPECT_EQ(results(), QString("Results Tree:\n\n  Access Results:\n\n"
+                                     "    Access test completion test: FAIL\n"
+                                     "      Test if the access test ran to completion.\n"
+                                     "        ERROR: Test interrupted by exception - out of "
+                                     "memory\n\n"));
     }
 
     const QString path = work->path() + "/missing/logs/results.txt";

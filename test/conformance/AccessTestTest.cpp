@@ -2,6 +2,7 @@
 #include "Classpath.h"
 #include "ConformanceTestSupport.h"
 #include "InterfaceTest.h"
+#include "InterruptedResult.h"
 #include "JavaTypes.pb.h"
 #include "Pretest.h"
 #include "ProtoIO.h"
@@ -434,6 +435,8 @@ TEST_F(AccessTestRun, ExceptionKeepsResultsGatheredSoFar)
     log.throwOn(" = Method peek in class fw.Natives is called correctly.", "out of luck");
     EXPECT_EQ(run(path("user"), api), R"(Results Tree
   Access Results
+    [FAIL] Access test completion test | Test if the access test ran to completion.
+      ERROR: Test interrupted by exception - out of luck
     user.Child
     user.Stranger
       [FAIL] Class fw.Hidden access test | Access to class fw.Hidden was requested. Checking for permission.
@@ -469,7 +472,7 @@ TEST_F(AccessTestRun, OutOfMemoryKeepsResultsGatheredSoFar)
     {
         LogCapture log;
         log.throwOn(trigger, "out of luck");
-        expected = run(path("user"), api);
+        expected = run(path("user"), api).replace("out of luck", "std::bad_alloc");
     }
 
     QStringList shortOn = {trigger, "Interface test starting"};
@@ -489,6 +492,72 @@ TEST_F(AccessTestRun, OutOfMemoryKeepsResultsGatheredSoFar)
     EXPECT_EQ(root.subgroup(0).name(), "Interface Results");
     EXPECT_EQ(root.subgroup(1).name(), "Access Results");
     EXPECT_EQ(root.subgroup(1).subgroup_size(), 3);
+}
+
+// An interrupted test says so in its own group, after what it had gathered, with the line it
+// logs; a test that ran to its end adds nothing. When memory is so short that even the message
+// cannot be stored, the result keeps the message's first words.
+TEST_F(AccessTestRun, InterruptedTestSaysSoInItsGroup)
+{
+    const QString api = prepareUserFixtures();
+    const char* const accessInterrupted = R"(Results Tree
+  Access Results
+    [FAIL] Access test completion test | Test if the access test ran to completion.
+      ERROR: Test interrupted by exception - out of memory
+)";
+    const struct
+    {
+        const char* name;
+        bool interfaceTest;
+        const char* failOn;
+        const char* ownResults;
+    } cases[] = {
+        {"access test, before its first class", false, "Test classpath configured",
+         accessInterrupted},
+        {"access test, within a class", false,
+         " = Method peek in class fw.Natives is called correctly.", accessInterrupted},
+        {"interface test, then a whole access test", true, "Interface test starting",
+         R"(Results Tree
+  Interface Results
+    [FAIL] Interface test completion test | Test if the interface test ran to completion.
+      ERROR: Test interrupted by exception - out of memory
+  Access Results
+)"},
+        {"no interruption", true, "", "Results Tree\n  Interface Results\n  Access Results\n"},
+    };
+    for (const auto& c : cases) {
+        TestResultGroup root;
+        root.set_name("Results Tree");
+        LogCapture log;
+        if (*c.failOn)
+            log.throwOn(c.failOn, "out of memory");
+        if (c.interfaceTest)
+            InterfaceTest(&root, classpath(path("user")), classpath(path("lib.javagold")),
+                          classpath(api))
+                .runTest();
+        else
+            UoPTest(&root, classpath(path("user")), classpath(api)).runTest();
+
+        // The results each test put into its own group; the class groups below are as the
+        // other tests check them.
+        TestResultGroup own = root;
+        for (TestResultGroup& group : *own.mutable_subgroup())
+            group.clear_subgroup();
+        EXPECT_EQ(renderTree(own), c.ownResults) << c.name;
+        // The entry holds the line that the test logs.
+        const QStringList logged = {"Test interrupted by exception - out of memory"};
+        EXPECT_EQ(log.at(Logger::L_ERROR), *c.failOn ? logged : QStringList()) << c.name;
+    }
+
+    TestResultGroup group;
+    InterruptedResult result(group, "Access test completion test",
+                             "Test if the access test ran to completion.");
+    result.add(QString());
+    result.add("Test interrupted by exception - added twice");
+    EXPECT_EQ(renderTree(group), R"(
+  [FAIL] Access test completion test | Test if the access test ran to completion.
+    ERROR: Test interrupted by exception
+)");
 }
 
 // The classes that the test looks up are read ahead on several threads; the results and the log

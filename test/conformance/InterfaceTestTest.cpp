@@ -458,6 +458,8 @@ TEST_F(InterfaceTestRun, ExceptionKeepsResultsAndTheAccessTestStillRuns)
 
     EXPECT_EQ(renderTree(root), R"(Results Tree
   Interface Results
+    [FAIL] Interface test completion test | Test if the interface test ran to completion.
+      ERROR: Test interrupted by exception - broken gold data
     p.A
       Attributes
         [PASS] Class p.A existence test | Test if class p.A exists.
