@@ -154,24 +154,12 @@ bool InterfaceTest::runTest()
     } catch (const std::exception& e) {
         // Memory may be what ran out: what the test holds goes before the message is built. The
         // group then gets the result that says its results are not whole, and the results
-        // gathered so far are kept and stored. A message that still cannot be built leaves the
-        // log without its line and that result with its first words.
+        // gathered so far are kept and stored.
         lookup.clear();
         goldLoader.reset();
         testLoader.reset();
         whole = false;
-        QString message;
-        try {
-            message = QStringLiteral("Test interrupted by exception - %1")
-                          .arg(QString::fromLocal8Bit(e.what()));
-        } catch (const std::exception&) {
-        }
-        interrupted.add(message);
-        try {
-            if (!message.isEmpty())
-                log(Logger::L_ERROR, message);
-        } catch (const std::exception&) {
-        }
+        interrupted.report(e);
     }
 
     if (runAccessTest) {

@@ -1,5 +1,6 @@
 #include "InterruptedResult.h"
 
+#include "Logger.h"
 #include "ResultLog.h"
 
 #include <exception>
@@ -47,6 +48,22 @@ void InterruptedResult::add(const QString& message) noexcept
         group.mutable_results()->AddAllocated(prepared.get());
         prepared.release();
         added = true;
+    } catch (const std::exception&) {
+    }
+}
+
+void InterruptedResult::report(const std::exception& e) noexcept
+{
+    QString message;
+    try {
+        message = QStringLiteral("Test interrupted by exception - %1")
+                      .arg(QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception&) {
+    }
+    add(message);
+    try {
+        if (!message.isEmpty())
+            emit Logger::logger->log(Logger::L_ERROR, message);
     } catch (const std::exception&) {
     }
 }

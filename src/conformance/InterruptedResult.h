@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <exception>
 #include <memory>
 
 // The result that a test adds to its group when an exception ends it early, so that results.txt
@@ -26,6 +27,12 @@ public:
     // one: a message that could not be made). Once only, later calls do nothing. Throws nothing:
     // a result that cannot be made at all is not added.
     void add(const QString& message) noexcept;
+
+    // What a test does when the exception `e` ends it, once it has freed what it holds: adds the
+    // result with the message "Test interrupted by exception - <e's text>" and logs that message
+    // at ERROR. A message that cannot be made for want of memory leaves the log without its line
+    // and the result with its first words. Throws nothing.
+    void report(const std::exception& e) noexcept;
 
 private:
     // The result with its entry, ready to be added; throws when memory is short.
