@@ -391,7 +391,8 @@ TEST_F(JarFileReaderTest, StreamedEntriesOfUnknownSizeAreReadToTheirEnd)
                               {Logger::L_WARN, "Problem reading archive " + path("streamed.jar") +
                                                    " - it ended early"}}));
     log.lines.clear();
-    for (const char* name : {"la/Base", "lb/SubSub", "la/Outer$Inner", "Top"}) {
+    // lc/Gone is the last entry: its data descriptor ends the file.
+    for (const char* name : {"la/Base", "lb/SubSub", "la/Outer$Inner", "Top", "lc/Gone"}) {
         const QString relative = QString::fromLatin1(name);
         EXPECT_EQ(reader.readClass("L" + relative + ";"), fixtureClass(relative + ".class"))
             << name;
@@ -1216,24 +1217,6 @@ TEST_F(JarFileReaderTest, ArchiveTheRuntimeRefusesIsReadWithOneWarningSayingWhy)
         EXPECT_EQ(log.lines, expected);
         log.lines.clear();
     }
-}
-
-TEST_F(JarFileReaderTest, JarToolArchiveCutBeforeItsDirectoryKeepsItsLastClass)
-{
-    // The jar tool's last entry, a class, ends in a data descriptor and then the file.
-    const QByteArray jar = readFile(fixture("archives/all.jar"));
-    const qint64 directory = centralDirectoryOffset(jar);
-    ASSERT_GT(directory, 0);
-    writeFile(path("cut.jar"), jar.left(int(directory)));
-    JarFileClassLoader loader(path("cut.jar"));
-    ASSERT_EQ(loader.reader->classNames.last(), "Llc/Gone;");
-    log.lines.clear();
-    loader.loadAllClasses();
-    EXPECT_EQ(loader.getAllClasses().size(), 11);
-    JarFileReader reader(path("cut.jar"));
-    log.lines.clear();
-    EXPECT_EQ(reader.readClass("Llc/Gone;"), fixtureClass("lc/Gone.class"));
-    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.first().text.toStdString();
 }
 
 TEST_F(JarFileReaderTest, EndRecordIsTakenWhereTheRuntimeTakesIt)
