@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -33,6 +35,23 @@ bool hasDisplay()
     return name != "xcb";
 }
 
+// What Qt says while the window's application connects to its display. A display that is named
+// but cannot be reached is fatal to Qt, which would end the process with an abort and a core
+// dump; the user learns instead that the console mode needs no display. Every other message is
+// printed on standard error as Qt would print it there.
+void atDisplayConnection(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr,
+                     "No display to show the window on (%s cannot be reached); --nogui runs the "
+                     "console mode\n",
+                     display.isEmpty() ? "it" : ("DISPLAY " + display).constData());
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,11 +72,18 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     Options::opts->set(argc, argv);
-    // Said before the log is started, so a program that cannot start leaves log.txt as it was.
-    if (Options::opts->gui && !hasDisplay()) {
-        std::fprintf(stderr, "No display to show the window on (DISPLAY is not set); --nogui "
-                             "runs the console mode\n");
-        return 1;
+    // The window's application connects to its display before the log is started, so a program
+    // that cannot start leaves log.txt as it was.
+    std::unique_ptr<QApplication> guiApp;
+    if (Options::opts->gui) {
+        if (!hasDisplay()) {
+            std::fprintf(stderr, "No display to show the window on (DISPLAY is not set); --nogui "
+                                 "runs the console mode\n");
+            return 1;
+        }
+        qInstallMessageHandler(atDisplayConnection);
+        guiApp.reset(new QApplication(argc, argv));
+        qInstallMessageHandler(nullptr);
     }
     if (!Logger::init(Options::opts->logDir)) {
         std::fprintf(stderr, "%s\n",
@@ -68,14 +94,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (Options::opts->gui) {
-        QApplication app(argc, argv);
+    if (guiApp) {
         emit Logger::logger->log(Logger::L_INFO, "Starting in GUI mode.");
         int status = 0;
         {
             MainWindow window(nullptr);
             window.show();
-            status = app.exec();
+            status = guiApp->exec();
         }
         // Closing the window waits for a job that is still running; the lines it logged last
         // are queued for the logger, and delivering them keeps log.txt complete.

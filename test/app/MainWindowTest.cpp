@@ -753,14 +753,24 @@ TEST(GuiModeTest, ProgramShowsTheWindowAndKeepsRunning)
 // line and ends with status 1, before it starts the log. Qt's own platform would abort instead.
 TEST(GuiModeTest, WithoutADisplayTheProgramSaysSoAndExitsWithOne)
 {
+    const QString notSet("No display to show the window on (DISPLAY is not set); --nogui runs "
+                         "the console mode\n");
     const struct
     {
         const char* platform;
+        const char* display;
         QStringList args;
+        QString said;
     } cases[] = {
         // The usual first try on a build server; no platform named.
-        {"", {"--testios", "--general", "--classpath", "x.jar"}},
-        {"xcb", {}},
+        {"", "", {"--testios", "--general", "--classpath", "x.jar"}, notSet},
+        {"xcb", "", {}, notSet},
+        // Named, but no server there: Qt's own lines come first.
+        {"",
+         ":987",
+         {},
+         "No display to show the window on (DISPLAY :987 cannot be reached); --nogui runs the "
+         "console mode\n"},
     };
     for (const auto& c : cases) {
         QTemporaryDir logDir;
@@ -771,16 +781,19 @@ TEST(GuiModeTest, WithoutADisplayTheProgramSaysSoAndExitsWithOne)
         env.remove("QT_QPA_PLATFORM");
         if (*c.platform)
             env.insert("QT_QPA_PLATFORM", c.platform);
+        if (*c.display)
+            env.insert("DISPLAY", c.display);
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(VELM_JCT_PATH, QStringList(c.args) << "--logdir" << logDir.path());
         ASSERT_TRUE(program.waitForFinished(60000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.platform;
         EXPECT_EQ(program.exitCode(), 1) << c.platform;
-        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
-                  "No display to show the window on (DISPLAY is not set); --nogui runs the "
-                  "console mode\n")
-            << c.platform;
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        if (*c.display)
+            EXPECT_TRUE(said.endsWith(c.said)) << said.toStdString();
+        else
+            EXPECT_EQ(said, c.said) << c.platform;
         EXPECT_TRUE(program.readAllStandardOutput().isEmpty()) << c.platform;
         EXPECT_FALSE(QFileInfo::exists(QDir(logDir.path()).filePath("log.txt"))) << c.platform;
     }
