@@ -151,6 +151,25 @@ QString escaped(const QByteArray& bytes)
     return text;
 }
 
+// Why a class entry that states `size` bytes is not read at all; empty when it may be read. An
+// empty entry holds no class, and the limit keeps a stated size from sizing an allocation.
+QString sizeRefusal(quint64 size)
+{
+    if (size == 0)
+        return QStringLiteral("read 0 bytes");
+    if (size > quint64(maxClassFileSize))
+        return QString("its size of %1 bytes exceeds the limit of %2 bytes")
+            .arg(size)
+            .arg(maxClassFileSize);
+    return QString();
+}
+
+// Why an entry of unknown size is not read further once it has given more than the limit.
+QString beyondLimit()
+{
+    return QString("it exceeds the limit of %1 bytes").arg(maxClassFileSize);
+}
+
 // Where a multi-release archive keeps the classes for later Java releases. A Java 8 runtime
 // loads no class from there, whatever the manifest says.
 const QLatin1String versionsDirectory("META-INF/versions/");
@@ -378,6 +397,12 @@ bool JarFileReader::readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>
             pos += recordLength;
             Entry entry;
             entry.rawName = QByteArray(reinterpret_cast<const char*>(r + 46), nameLength);
+            // The Java runtime reads every name as UTF-8, whatever the locale. Bytes that are
+            // not UTF-8 decode to replacement characters, which encode to other bytes.
+            entry.path = QString::fromUtf8(entry.rawName);
+            const bool utf8 = entry.path.toUtf8() == entry.rawName;
+            if (!utf8)
+                entry.path.clear();
             entry.flags = le16(r + 8);
             entry.method = le16(r + 10);
             entry.crc = le32(r + 16);
@@ -416,9 +441,7 @@ bool JarFileReader::readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>
             // The Java runtime opens no archive in which one record is of a kind it cannot
             // read; the first such record in the directory is the reason given.
             if (refusal->isEmpty()) {
-                const bool utf8 = QString::fromUtf8(entry.rawName).toUtf8() == entry.rawName;
-                const QString name =
-                    utf8 ? QString::fromUtf8(entry.rawName) : escaped(entry.rawName);
+                const QString name = utf8 ? entry.path : escaped(entry.rawName);
                 if (entry.flags & 1)
                     *refusal = QString("entry %1 is encrypted").arg(name);
                 else if (entry.method != 0 && entry.method != 8)
@@ -505,10 +528,7 @@ bool JarFileReader::listCentralDirectory(readerdata_t* rd)
     int versioned = 0;
     QVector<Entry> misplaced;
     for (Entry& record : records) {
-        // The Java runtime reads every name as UTF-8, whatever the locale. Bytes that are not
-        // UTF-8 decode to replacement characters, which encode to other bytes.
-        record.path = QString::fromUtf8(record.rawName);
-        if (record.path.toUtf8() != record.rawName) {
+        if (record.path.isEmpty() && !record.rawName.isEmpty()) {
             say(nullptr, Logger::L_WARN,
                 QString("Problem reading archive %1 - the name of entry %2 is not UTF-8")
                     .arg(path, escaped(record.rawName)));
@@ -632,7 +652,6 @@ int JarFileReader::refuseOverlaps(int fd, qint64 fileSize, QVector<Entry>* recor
             // A deflate stream may end well before its compressed size: a read that stops at the
             // next entry shows whether the runtime's read of it does.
             Entry probe = entry;
-            probe.path = QString::fromUtf8(entry.rawName);
             probe.compressedSize = quint64(qMax<qint64>(0, next - dataStart));
             LogLines ignored;
             if (!readFromDirectory(probe, &ignored).isEmpty())
@@ -828,14 +847,9 @@ QByteArray JarFileReader::readAsTheRuntime(archive* arch, const Entry& entry, Lo
     // The runtime reads as many bytes as the directory states, and takes a size of all ones in
     // 32 bits as no size at all: it then reads the entry to its end.
     const bool sizeKnown = entry.size != 0xFFFFFFFF;
-    if (sizeKnown && entry.size == 0) {
-        problem(QStringLiteral("read 0 bytes"));
-        return QByteArray();
-    }
-    if (sizeKnown && entry.size > quint64(maxClassFileSize)) {
-        problem(QString("its size of %1 bytes exceeds the limit of %2 bytes")
-                    .arg(entry.size)
-                    .arg(maxClassFileSize));
+    const QString refusal = sizeKnown ? sizeRefusal(entry.size) : QString();
+    if (!refusal.isEmpty()) {
+        problem(refusal);
         return QByteArray();
     }
     // An entry of unknown size may hold up to the limit; one byte more proves it larger.
@@ -866,7 +880,7 @@ QByteArray JarFileReader::readAsTheRuntime(archive* arch, const Entry& entry, Lo
             break;
         }
         if (!sizeKnown && data.size() > maxClassFileSize) {
-            problem(QString("it exceeds the limit of %1 bytes").arg(maxClassFileSize));
+            problem(beyondLimit());
             return QByteArray();
         }
         // Past the stated size the data is read only to learn whether it disagrees.
@@ -998,14 +1012,9 @@ JarFileReader::EntryRead JarFileReader::readEntry(archive* arch, archive_entry* 
     const bool sizeKnown = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
     const qint64 size = sizeKnown ? archive_entry_size(entry) : -1;
 
-    if (size == 0) {
-        problem(QStringLiteral("read 0 bytes"));
-        return EntryRead::Refused;
-    }
-    if (size > maxClassFileSize) {
-        problem(QString("its size of %1 bytes exceeds the limit of %2 bytes")
-                    .arg(size)
-                    .arg(maxClassFileSize));
+    const QString refusal = sizeKnown ? sizeRefusal(quint64(size)) : QString();
+    if (!refusal.isEmpty()) {
+        problem(refusal);
         return EntryRead::Refused;
     }
 
@@ -1025,7 +1034,7 @@ JarFileReader::EntryRead JarFileReader::readEntry(archive* arch, archive_entry* 
             break;
         total += got;
         if (total > maxClassFileSize) {
-            problem(QString("it exceeds the limit of %1 bytes").arg(maxClassFileSize));
+            problem(beyondLimit());
             return EntryRead::Refused;
         }
     }

@@ -126,6 +126,7 @@ private:
     // directory, the entry as its directory record describes it; otherwise only its name.
     struct Entry
     {
+        // The name as the runtime reads it, as UTF-8; empty when its bytes are not UTF-8.
         QString path;
         // The name's bytes, as the local header must repeat them.
         QByteArray rawName;
@@ -139,8 +140,8 @@ private:
     };
 
     // The records of a ZIP archive's central directory, in directory order, each local header's
-    // offset taken from the file's start (names as bytes; no path yet). False when the file ends in
-    // no directory, or in one that does not add up: the archive is then not read through it.
+    // offset taken from the file's start. False when the file ends in no directory, or in one
+    // that does not add up: the archive is then not read through it.
     // `refusal` gets why the Java runtime opens no such archive at all, or is left empty.
     static bool readCentralDirectory(int fd, qint64 fileSize, QVector<Entry>* records,
                                      QString* refusal);
