@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -183,10 +184,13 @@ bool UoPTest::runTest()
         tested.reserve(classes.size());
         int copiesFrom = 0;
         for (auto it = classes.constBegin(); it != classes.constEnd(); ++it) {
-            if (tested.isEmpty() || tested.last().first != it.key())
+            if (!tested.isEmpty() && tested.last().first != it.key()) {
+                std::reverse(tested.begin() + copiesFrom, tested.end());
                 copiesFrom = tested.size();
-            tested.insert(copiesFrom, qMakePair(it.key(), static_cast<const Class*>(it.value())));
+            }
+            tested.append(qMakePair(it.key(), static_cast<const Class*>(it.value())));
         }
+        std::reverse(tested.begin() + copiesFrom, tested.end());
         const qint64 count = tested.size();
         // The uses of the window under test and of the next one: each class is asked for them
         // once, for reading ahead and for its test.
