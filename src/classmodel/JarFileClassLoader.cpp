@@ -12,6 +12,23 @@ JarFileClassLoader::~JarFileClassLoader()
     delete reader;
 }
 
+namespace {
+
+// Reads a class as readClassData does, with the lines it logs held back and the archive named
+// as where the bytes come from.
+JavaClassLoader::Read readFrom(JarFileReader* source)
+{
+    return [source](const QString& name) {
+        JavaClassLoader::ClassData data;
+        data.bytes = source->readClass(name, &data.lines);
+        data.origin = source->archivePath();
+        data.fromArchive = true;
+        return data;
+    };
+}
+
+} // namespace
+
 void JarFileClassLoader::loadAllClasses()
 {
     const QStringList names = reader->classNames;
@@ -22,17 +39,7 @@ void JarFileClassLoader::loadAllClasses()
     }
     // Through the central directory the threads read the entries too; a streamed archive is
     // read by this thread, in archive order, which the reader serves from one walk.
-    JarFileReader* const source = reader;
-    loadInOrder(
-        names,
-        [source](const QString& name) {
-            ClassData data;
-            data.bytes = source->readClass(name, &data.lines);
-            data.origin = source->archivePath();
-            data.fromArchive = true;
-            return data;
-        },
-        reader->readsConcurrently());
+    loadInOrder(names, readFrom(reader), reader->readsConcurrently());
 }
 
 QByteArray JarFileClassLoader::readClassData(const QString& name)
@@ -44,14 +51,7 @@ JavaClassLoader::Read JarFileClassLoader::concurrentRead()
 {
     if (!reader->readsConcurrently())
         return Read();
-    JarFileReader* const source = reader;
-    return [source](const QString& name) {
-        ClassData data;
-        data.bytes = source->readClass(name, &data.lines);
-        data.origin = source->archivePath();
-        data.fromArchive = true;
-        return data;
-    };
+    return readFrom(reader);
 }
 
 QString JarFileClassLoader::sourcePath() const
